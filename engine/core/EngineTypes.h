@@ -1,0 +1,24 @@
+#pragma once
+
+// The component slots. The number is the slot index; the name is the script keyword.
+enum EngineComponentType : int {
+    WINDOW = 0,
+    INPUT = 1,
+    NETWORKMANAGER = 2,
+    WORLD = 3,
+    CAMERA = 4,
+    RENDERER = 5,
+    SHADOWMANAGER = 6,
+    INTERFACE = 7,
+    CONSOLE = 8,
+    TEXTRENDERER = 9,
+    SOUNDMANAGER = 10,
+};
+constexpr int ENGINE_COMPONENT_COUNT = 11;
+
+enum EngineState : int {
+    ENGINE_ACTIVE = 0,
+    ENGINE_INACTIVE = 1,   // host window deactivated or of zero size: not drawn
+    ENGINE_QUIT = 2,       // a script ran exit
+    ENGINE_FAILED = 3,     // a serious error while serious errors are fatal
+};
