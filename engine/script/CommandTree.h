@@ -19,7 +19,8 @@ public:
     // ERROR_NONE, or ERROR_SYNTAX at the first error, with the partial tree left in place.
     ERROR_CODE Parse(const char* text, int length);
 
-    // Returns every child and value node to its pool and empties name and flags.
+    // Returns every child and value node to its pool and empties the name and the assignment
+    // flag. The resource header (name and dirty flag) belongs to the cache and is kept.
     void Clear();
 
     // Fills the values that stand for host variables (ARG(n)) or a file prompt, in place.
@@ -47,6 +48,11 @@ public:
     void SetAssignment(bool isAssignment) { m_isAssignment = isAssignment ? 1 : 0; }
     VALUE* AppendValue();          // a fresh plain value (argIndex VALUE_ARG_NONE)
     CommandTree* AppendChild();    // a fresh, empty child
+
+    // The library-wide node pools "CommandTree::values" and "CommandTree::children". A child
+    // node handed back to its pool is cleared on the way, with everything below it.
+    static ContainerPool<VALUE>& ValuePool();
+    static ContainerPool<CommandTree>& ChildPool();
 
 private:
     char m_name[128] = {};
