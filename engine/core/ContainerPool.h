@@ -2,7 +2,10 @@
 
 #include "core/Container.h"
 
-#include <cstdio>
+#include <cstddef>
+
+// Writes "CTR<name>" into out, cut to fit.
+void FormatPoolName(char* out, std::size_t capacity, const char* name);
 
 // A recycling pool of list nodes. Returned nodes wait on a free list and are handed out
 // again, most recently returned first, before any new node is allocated. Items are not
@@ -12,7 +15,7 @@ class ContainerPool {
 public:
     explicit ContainerPool(const char* name = nullptr)
     {
-        if (name != nullptr) std::snprintf(m_name, sizeof m_name, "CTR<%s>", name);
+        if (name != nullptr) FormatPoolName(m_name, sizeof m_name, name);
     }
     ContainerPool(const ContainerPool&) = delete;
     ContainerPool& operator=(const ContainerPool&) = delete;

@@ -17,7 +17,8 @@ char g_logFile[256] = {};
 char g_message[1024] = {};
 Log::Sink g_sink = nullptr;
 
-void Write(const char* file, bool toConsole, const char* format, va_list arguments)
+__attribute__((format(printf, 3, 0))) void Write(const char* file, bool toConsole, const char* format,
+                                                  va_list arguments)
 {
     std::vsnprintf(g_message, sizeof g_message, format, arguments);
     g_message[sizeof g_message - 1] = '\0';
