@@ -1,0 +1,154 @@
+#include "script/BaseClass.h"
+
+#include "core/ContentDirectoryStack.h"
+#include "core/EngineComponent.h"
+#include "core/Error.h"
+#include "core/VekEngine.h"
+#include "platform/InputIdentifier.h"
+#include "script/CommandTree.h"
+#include "script/ResourceManager.h"
+
+#include <cstring>
+
+namespace {
+
+ContainerPool<BaseClassPtr*>& ReferrerPool()
+{
+    static ContainerPool<BaseClassPtr*> pool("Ref");
+    return pool;
+}
+
+bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
+
+} // namespace
+
+BaseClass::BaseClass() : m_referrers(&ReferrerPool()) {}
+
+BaseClass::~BaseClass() { BaseClass::Cleanup(); }
+
+void BaseClass::Update(float /*seconds*/) {}
+void BaseClass::Draw(Renderer* /*renderer*/) {}
+void BaseClass::ProcessInput(InputData* /*input*/) {}
+int BaseClass::BindInput(unsigned long /*key*/, const char* /*text*/) { return 0; }
+
+void BaseClass::Cleanup()
+{
+    Container<BaseClassPtr*>* node = m_referrers.First();
+    while (node != nullptr) {
+        Container<BaseClassPtr*>* next = node->next;
+        node->item->ClearPtr();
+        node = next;
+    }
+}
+
+ERROR_CODE BaseClass::addProperty(const char* name, void* data, PROPERTY_TYPE type, unsigned long size)
+{
+    return m_properties.Add(name, data, type, size);
+}
+
+ERROR_CODE BaseClass::ExecuteCommandTree(CommandTree* command)
+{
+    command->ResolveValues();
+    return executeCommandTree(command);
+}
+
+void BaseClass::ExecuteCommandTrees(LinkedList<CommandTree>* commands)
+{
+    for (Container<CommandTree>* node = commands->First(); node != nullptr; node = node->next)
+        ExecuteCommandTree(&node->item);
+}
+
+ERROR_CODE BaseClass::executeCommandTree(CommandTree* command)
+{
+    if (command->IsAssignment()) return m_properties.Assign(*command);
+
+    bool handled = false;
+    ERROR_CODE result = ERROR_NONE;
+    switch (command->ValueCount()) {
+    case 0:
+        return executeWithoutValues(command);
+    case 1:
+        result = executeWithOneValue(command, handled);
+        break;
+    case 2:
+        result = executeWithTwoValues(command, handled);
+        break;
+    default:
+        break;
+    }
+    if (handled) return result;
+    return BaseError(ERROR_SYNTAX, "%s: '%s'", ClassName(), command->Name());
+}
+
+ERROR_CODE BaseClass::executeWithoutValues(CommandTree* command)
+{
+    if (Is(command, "PopContentDirectory")) {
+        ContentDirectoryStack::Pop();
+    } else if (Is(command, "UseCurrentDirectory")) {
+        ContentDirectoryStack::Push(ContentDirectoryStack::ScriptDirectory());
+    } else if (Is(command, "This")) {
+        ExecuteCommandTrees(command->Children());
+    } else if (Is(command, "TakeInputControl")) {
+        // Input control goes to the INPUT component's receiver; no input manager exists in
+        // this build, so there is nothing to take over yet.
+    } else {
+        return BaseError(ERROR_SYNTAX, "%s: '%s'", ClassName(), command->Name());
+    }
+    return ERROR_NONE;
+}
+
+ERROR_CODE BaseClass::runScriptOnThis(const char* file)
+{
+    CommandTree* script = nullptr;
+    const ERROR_CODE loaded = ResourceManager::LoadScript(file, &script);
+    if (loaded != ERROR_NONE) return loaded;
+    return ExecuteCommandTree(script);
+}
+
+ERROR_CODE BaseClass::executeWithOneValue(CommandTree* command, bool& handled)
+{
+    const VALUE& value = *command->Value(0);
+    const bool isString = value.kind == VALUE_STRING;
+    handled = true;
+    if (Is(command, "RunScript") && isString) return runScriptOnThis(value.text);
+    if (Is(command, "GetComponent")) {
+        EngineComponentType type;
+        EngineComponent* component = nullptr;
+        if (value.kind == VALUE_IDENTIFIER && ParseComponentType(value.text, type))
+            component = VekEngine::GetComponent(type);
+        if (component == nullptr) return BaseError(ERROR_INVALID_ARGUMENT, "GetComponent '%s'", value.text);
+        component->ExecuteCommandTrees(command->Children());
+        return ERROR_NONE;
+    }
+    if (Is(command, "SetContentDirectory") && isString) {
+        ContentDirectoryStack::Push(value.text);
+        return ERROR_NONE;
+    }
+    if (Is(command, "AppendContentDirectory") && isString) {
+        ContentDirectoryStack::Append(value.text);
+        return ERROR_NONE;
+    }
+    if (Is(command, "MakeResourceDirty") && isString) {
+        ResourceManager::MakeResourceDirty(value.text);
+        return ERROR_NONE;
+    }
+    handled = false;
+    return ERROR_NONE;
+}
+
+ERROR_CODE BaseClass::executeWithTwoValues(CommandTree* command, bool& handled)
+{
+    const VALUE& first = *command->Value(0);
+    const VALUE& second = *command->Value(1);
+    handled = true;
+    if (Is(command, "BindInput") && first.kind == VALUE_IDENTIFIER && second.kind == VALUE_STRING) {
+        BindInput(static_cast<unsigned long>(ParseInputIdentifier(first.text)), second.text);
+        return ERROR_NONE;
+    }
+    if (Is(command, "ARG") && first.kind == VALUE_INT) {
+        if (VekEngine* engine = VekEngine::Instance()) engine->SetVariable(first.intValue, second);
+        return ERROR_NONE;
+    }
+    handled = false;
+    return ERROR_NONE;
+}
