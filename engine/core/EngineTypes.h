@@ -22,3 +22,8 @@ enum EngineState : int {
     ENGINE_QUIT = 2,       // a script ran exit
     ENGINE_FAILED = 3,     // a serious error while serious errors are fatal
 };
+
+// The script keyword of a component type ("WINDOW" ... "SOUNDMANAGER"); null outside 0-10.
+const char* ComponentTypeName(int type);
+// Looks a keyword up (exact, case-sensitive).
+bool ParseComponentType(const char* name, EngineComponentType& type);
