@@ -1,0 +1,131 @@
+#include "RunnerOptions.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ParseWhole(const std::string& text, long& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+bool ParseVariable(const std::string& text, bool forceString, HostVariableSetting& setting)
+{
+    const std::size_t equals = text.find('=');
+    long index = -1;
+    if (equals == std::string::npos || !ParseWhole(text.substr(0, equals), index) || index < 0 || index > 4)
+        return false;
+    setting.index = static_cast<int>(index);
+    setting.text = text.substr(equals + 1);
+    setting.forceString = forceString;
+    return true;
+}
+
+bool ParseLogLevel(const std::string& text, std::string& level)
+{
+    static const char* const kNames[][2] = {
+        {"forced", "LOG_FORCED"}, {"low", "LOG_LOW"}, {"medium", "LOG_MEDIUM"}, {"high", "LOG_HIGH"}};
+    for (const auto& name : kNames) {
+        if (text == name[0] || text == name[1]) {
+            level = name[1];
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+const char* RunnerUsage()
+{
+    return "Usage: vek [options] SCRIPT\n"
+           "Runs a VekEngine script without a window and prints the engine's log.\n"
+           "\n"
+           "Options:\n"
+           "  -C, --content-dir DIR   push DIR onto the content-directory stack (repeatable)\n"
+           "  -a, --arg N=VALUE       set host variable N (0-4) before the script runs; VALUE\n"
+           "                          is an integer, a float or else a string\n"
+           "  -s, --string N=VALUE    set host variable N to the string VALUE\n"
+           "  -f, --frames N          tick the engine N frames after the script (default 0)\n"
+           "  -x, --until-exit        tick until a script runs exit (at most --frames frames\n"
+           "                          when given)\n"
+           "  -t, --frame-time SEC    give every frame SEC seconds instead of clock time\n"
+           "  -l, --log-level LEVEL   forced, low, medium or high (default low)\n"
+           "      --library PATH      the engine library to load (default: libVekEngine.so\n"
+           "                          next to this program, then the loader's search path)\n"
+           "  -h, --help              show this help\n"
+           "\n"
+           "Exit status: 0 when the script ran, 1 when it could not be loaded or failed,\n"
+           "2 on a usage error, 3 when the engine ended in its failed state.\n";
+}
+
+bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        auto takeValue = [&](std::string& value) {
+            if (i + 1 >= argc) {
+                error = "option '" + argument + "' needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (argument == "-h" || argument == "--help") {
+            options.showHelp = true;
+        } else if (argument == "-C" || argument == "--content-dir") {
+            if (!takeValue(value)) return false;
+            options.contentDirectories.push_back(value);
+        } else if (argument == "-a" || argument == "--arg" || argument == "-s" || argument == "--string") {
+            if (!takeValue(value)) return false;
+            HostVariableSetting setting;
+            if (!ParseVariable(value, argument == "-s" || argument == "--string", setting)) {
+                error = "'" + value + "' is not N=VALUE with N from 0 to 4";
+                return false;
+            }
+            options.variables.push_back(setting);
+        } else if (argument == "-f" || argument == "--frames") {
+            if (!takeValue(value)) return false;
+            if (!ParseWhole(value, options.frames) || options.frames < 0) {
+                error = "'" + value + "' is not a number of frames";
+                return false;
+            }
+        } else if (argument == "-x" || argument == "--until-exit") {
+            options.untilExit = true;
+        } else if (argument == "-t" || argument == "--frame-time") {
+            if (!takeValue(value)) return false;
+            char* end = nullptr;
+            options.frameTime = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || options.frameTime < 0.0) {
+                error = "'" + value + "' is not a frame time in seconds";
+                return false;
+            }
+        } else if (argument == "-l" || argument == "--log-level") {
+            if (!takeValue(value)) return false;
+            if (!ParseLogLevel(value, options.logLevel)) {
+                error = "'" + value + "' is not a log level (forced, low, medium, high)";
+                return false;
+            }
+        } else if (argument == "--library") {
+            if (!takeValue(options.library)) return false;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option '" + argument + "'";
+            return false;
+        } else if (options.script.empty()) {
+            options.script = argument;
+        } else {
+            error = "only one script can be run, '" + argument + "' is one too many";
+            return false;
+        }
+    }
+    if (!options.showHelp && options.script.empty()) {
+        error = "no script given";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct HostVariableSetting {
+    int index = 0;
+    std::string text;
+    bool forceString = false;
+};
+
+// What the command line asks the runner to do.
+struct RunnerOptions {
+    std::string script;
+    std::string library;
+    std::vector<std::string> contentDirectories;
+    std::vector<HostVariableSetting> variables;
+    std::string logLevel = "LOG_LOW";
+    long frames = 0;             // frames to tick after the script; with untilExit, the most
+    bool untilExit = false;
+    double frameTime = -1.0;     // fixed seconds per frame; negative: measure with the clock
+    bool showHelp = false;
+};
+
+// Parses argv; on a usage error returns false with the reason in error.
+bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& error);
+
+const char* RunnerUsage();
