@@ -1,0 +1,280 @@
+#include "script/ResourceManager.h"
+
+#include "assets/AudioResource.h"
+#include "assets/MasterMesh.h"
+#include "assets/Texture.h"
+#include "core/ContentDirectoryStack.h"
+#include "core/Error.h"
+#include "core/Log.h"
+#include "core/PathUtils.h"
+#include "render/Material.h"
+#include "render/PrimitiveInfo.h"
+#include "script/CommandTree.h"
+#include "script/ResourceCache.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+using Vek::Log;
+
+namespace {
+
+// Script files are read into a buffer of this many bytes.
+constexpr std::size_t SCRIPT_BUFFER_SIZE = 10000;
+
+struct ResourceState {
+    ResourceCache<CommandTree> scripts{"Resource<CommandTree>"};
+    ResourceCache<MasterMesh> meshes{"Resource<MasterMesh>"};
+    ResourceCache<Texture> textures{"Resource<Texture>"};
+    ResourceCache<AudioResource> sounds{"Resource<AudioResource>"};
+    std::vector<std::unique_ptr<Material>> materials;
+    std::vector<std::unique_ptr<PrimitiveInfo>> primitiveInfos;
+    ResourceManager::Readers readers = ResourceManager::DefaultReaders();
+    ResourceManager::DeviceHooks hooks;
+};
+
+// Created on first use and deliberately never destroyed: releasing a resource hands nodes
+// back to other library-wide pools, which may already be gone when the process exits.
+// Cleanup releases the resources while everything is still alive.
+ResourceState& State()
+{
+    static ResourceState* state = new ResourceState;
+    return *state;
+}
+
+const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// The entry cached under name, or else under name joined to the current content directory.
+template <typename T>
+typename ResourceCache<T>::Entry* FindCached(ResourceCache<T>& cache, const char* name)
+{
+    if (typename ResourceCache<T>::Entry* entry = cache.Find(name)) return entry;
+    return cache.Find(MergePathAndFilename(ContentDirectoryStack::Current(), name));
+}
+
+// Reads the file byte by byte into the script buffer, counting the read that meets the end
+// of the file too, and parses all but the last counted byte. So a file of 9999 bytes is
+// parsed whole but reported as too long, and a longer one is cut to its first 9999 bytes.
+ERROR_CODE ReadScript(CommandTree& tree, ContentFile& file)
+{
+    std::vector<char> text(SCRIPT_BUFFER_SIZE);
+    std::size_t count = 0;
+    while (!file.AtEnd() && count < SCRIPT_BUFFER_SIZE) {
+        if (file.Read(&text[count], 1) != ERROR_NONE) text[count] = '\0';
+        ++count;
+    }
+    if (count >= SCRIPT_BUFFER_SIZE) BaseError(ERROR_FAILED, "script is too long");
+    return tree.Parse(text.data(), static_cast<int>(count) - 1);
+}
+
+// Finds name in the cache, or reads it when it is new or its last read failed; a new
+// resource is cached under the path its file opened under. The caller has logged the load.
+template <typename T>
+ERROR_CODE FindOrRead(ResourceCache<T>& cache, const char* name, ERROR_CODE (*read)(T&, ContentFile&),
+                      typename ResourceCache<T>::Entry** found)
+{
+    typename ResourceCache<T>::Entry* entry = FindCached(cache, name);
+    if (entry == nullptr || entry->loadFailed) {
+        Log::Message(Vek::LOG_MEDIUM, "\t(first load)\n");
+        ContentFile file;
+        const char* pathUsed = nullptr;
+        const ERROR_CODE opened = ResourceManager::OpenContentFile(file, name, ContentFile::MODE_READ, &pathUsed);
+        if (opened != ERROR_NONE) return opened;
+        if (entry == nullptr) entry = &cache.Add(pathUsed);
+        else ResourceCache<T>::Renew(*entry);
+        const ERROR_CODE result = read(*entry->resource, file);
+        entry->loadFailed = result != ERROR_NONE;
+        if (result != ERROR_NONE) return result;
+    }
+    *found = entry;
+    return ERROR_NONE;
+}
+
+template <typename T>
+ERROR_CODE LoadFromCache(ResourceCache<T>& cache, const char* name, ERROR_CODE (*read)(T&, ContentFile&), T** out)
+{
+    typename ResourceCache<T>::Entry* entry = nullptr;
+    const ERROR_CODE result = FindOrRead(cache, name, read, &entry);
+    if (result == ERROR_NONE) *out = entry->resource.get();
+    return result;
+}
+
+template <typename T>
+bool MarkDirty(ResourceCache<T>& cache, const char* name)
+{
+    typename ResourceCache<T>::Entry* entry = FindCached(cache, name);
+    if (entry == nullptr) return false;
+    entry->resource->dirty = 1;
+    return true;
+}
+
+} // namespace
+
+ResourceManager::Readers ResourceManager::DefaultReaders() { return Readers{ReadTextureFile, ReadMeshFile, ReadAudioFile}; }
+
+void ResourceManager::SetReaders(const Readers& readers) { State().readers = readers; }
+
+void ResourceManager::SetDeviceHooks(const DeviceHooks& hooks) { State().hooks = hooks; }
+
+ERROR_CODE ResourceManager::LoadScript(const char* name, CommandTree** out)
+{
+    name = OrEmpty(name);
+    Log::Message(Vek::LOG_MEDIUM, "Loading script resource '%s'...\n", name);
+    ResourceCache<CommandTree>::Entry* entry = nullptr;
+    const ERROR_CODE result = FindOrRead(State().scripts, name, ReadScript, &entry);
+    if (result != ERROR_NONE) return result;
+    ContentDirectoryStack::SetScriptDirectory(IsolateDirectory(entry->resource->resourceName));
+    *out = entry->resource.get();
+    return ERROR_NONE;
+}
+
+ERROR_CODE ResourceManager::LoadMesh(const char* name, MasterMesh** out)
+{
+    name = OrEmpty(name);
+    Log::Message(Vek::LOG_MEDIUM, "Loading mesh resource '%s'...\n", name);
+    return LoadFromCache(State().meshes, name, State().readers.mesh, out);
+}
+
+ERROR_CODE ResourceManager::LoadSound(const char* name, AudioResource** out)
+{
+    name = OrEmpty(name);
+    Log::Message(Vek::LOG_MEDIUM, "Loading sound '%s'...\n", name);
+    return LoadFromCache(State().sounds, name, State().readers.sound, out);
+}
+
+ERROR_CODE ResourceManager::LoadTexture(const char* name, Texture** out, int scale, int option)
+{
+    name = OrEmpty(name);
+    Log::Message(Vek::LOG_MEDIUM, "Loading texture '%s'...\n", name);
+    ResourceCache<Texture>::Entry* entry = FindCached(State().textures, name);
+    if (entry == nullptr || entry->loadFailed || entry->resource->dirty != 0) {
+        Log::Message(Vek::LOG_MEDIUM, "\t(loading...)\n");
+        ContentFile file;
+        const char* pathUsed = nullptr;
+        const ERROR_CODE opened = OpenContentFile(file, name, ContentFile::MODE_READ, &pathUsed);
+        if (opened != ERROR_NONE) return opened;
+        if (entry == nullptr) entry = &State().textures.Add(pathUsed);
+        Texture& texture = *entry->resource;
+        texture.SetMipmaps(static_cast<std::uint32_t>(option));
+        const ERROR_CODE result = State().readers.texture(texture, file, scale);
+        entry->loadFailed = result != ERROR_NONE;
+        if (result != ERROR_NONE) return result;
+        texture.dirty = 0;
+    }
+    *out = entry->resource.get();
+    return ERROR_NONE;
+}
+
+void ResourceManager::MakeResourceDirty(const char* name)
+{
+    name = OrEmpty(name);
+    Log::Message(Vek::LOG_MEDIUM, "Flagging resource '%s' as dirty...\n", name);
+    ResourceState& state = State();
+    if (MarkDirty(state.scripts, name) || MarkDirty(state.meshes, name) || MarkDirty(state.textures, name) ||
+        MarkDirty(state.sounds, name))
+        return;
+    Log::Message(Vek::LOG_MEDIUM, "\tcould not locate resource '%s'\n", name);
+}
+
+Material* ResourceManager::CreateMaterial()
+{
+    State().materials.push_back(std::make_unique<Material>());
+    return State().materials.back().get();
+}
+
+Material* ResourceManager::CreateMaterial(const Material* source)
+{
+    if (source == nullptr) return CreateMaterial();
+    State().materials.push_back(std::make_unique<Material>(*source));
+    return State().materials.back().get();
+}
+
+PrimitiveInfo* ResourceManager::CreatePrimitiveInfo()
+{
+    State().primitiveInfos.push_back(std::make_unique<PrimitiveInfo>());
+    return State().primitiveInfos.back().get();
+}
+
+void ResourceManager::CreateRendererTextures(Renderer* renderer)
+{
+    Log::Message(Vek::LOG_MEDIUM, "Creating renderer specific textures...\n");
+    const DeviceHooks& hooks = State().hooks;
+    State().textures.ForEach([&](ResourceCache<Texture>::Entry& entry) {
+        if (entry.loadFailed) return;
+        Log::Message(Vek::LOG_MEDIUM, "\t'%s'...\n", entry.resource->resourceName);
+        if (hooks.createTexture != nullptr) hooks.createTexture(renderer, entry.resource.get());
+    });
+}
+
+void ResourceManager::InvalidateRendererTextures()
+{
+    Log::Message(Vek::LOG_MEDIUM, "Invalidating renderer specific textures...\n");
+    State().textures.ForEach([](ResourceCache<Texture>::Entry& entry) { entry.resource->deviceTexture = nullptr; });
+}
+
+void ResourceManager::CreatePrimitiveInfos(Renderer* renderer)
+{
+    Log::Message(Vek::LOG_MEDIUM, "Creating renderer specific primitive info...\n");
+    const DeviceHooks& hooks = State().hooks;
+    for (const std::unique_ptr<PrimitiveInfo>& info : State().primitiveInfos) {
+        if (hooks.createPrimitiveInfo != nullptr) hooks.createPrimitiveInfo(renderer, info.get());
+    }
+}
+
+void ResourceManager::InvalidatePrimitiveInfos()
+{
+    Log::Message(Vek::LOG_MEDIUM, "Invalidating renderer specific primitive info...\n");
+    for (const std::unique_ptr<PrimitiveInfo>& info : State().primitiveInfos) info->deviceData.reset();
+}
+
+void ResourceManager::CreateAudioResources(SoundManager* manager)
+{
+    Log::Message(Vek::LOG_MEDIUM, "Creating api specific audio resources...\n");
+    const DeviceHooks& hooks = State().hooks;
+    State().sounds.ForEach([&](ResourceCache<AudioResource>::Entry& entry) {
+        if (entry.loadFailed) return;
+        Log::Message(Vek::LOG_MEDIUM, "\t'%s'...\n", entry.resource->resourceName);
+        if (hooks.createAudioResource != nullptr) hooks.createAudioResource(manager, entry.resource.get());
+    });
+}
+
+void ResourceManager::InvalidateAudioResources()
+{
+    Log::Message(Vek::LOG_MEDIUM, "Invalidating api specific audio...\n");
+    State().sounds.ForEach([](ResourceCache<AudioResource>::Entry& entry) { entry.resource->deviceBuffer = nullptr; });
+}
+
+void ResourceManager::Cleanup()
+{
+    Log::Message(Vek::LOG_LOW, "Cleaning up resources...\n");
+    ResourceState& state = State();
+    state.scripts.Clear();
+    state.textures.Clear();
+    state.meshes.Clear();
+    state.sounds.Clear();
+    state.materials.clear();
+}
+
+void ResourceManager::SetContentDirectory(const char* directory) { ContentDirectoryStack::Push(directory); }
+
+void ResourceManager::AppendContentDirectory(const char* subdirectory) { ContentDirectoryStack::Append(subdirectory); }
+
+void ResourceManager::PopContentDirectory() { ContentDirectoryStack::Pop(); }
+
+const char* ResourceManager::CurrentContentDirectory() { return ContentDirectoryStack::Current(); }
+
+const char* ResourceManager::ScriptDirectory() { return ContentDirectoryStack::ScriptDirectory(); }
+
+ERROR_CODE ResourceManager::OpenContentFile(ContentFile& file, const char* name, ContentFile::MODE mode,
+                                            const char** pathUsed)
+{
+    if (name == nullptr || name[0] == '\0') return ERROR_FAILED;
+    bool opened = false;
+    if (mode == ContentFile::MODE_READ && ContentDirectoryStack::Depth() > 0)
+        opened = file.Open(MergePathAndFilename(ContentDirectoryStack::Current(), name), mode) == ERROR_NONE;
+    if (!opened) opened = file.Open(name, mode) == ERROR_NONE;
+    if (!opened) return BaseError(ERROR_FILE, "could not open '%s'", name);
+    if (pathUsed != nullptr) *pathUsed = file.Path();
+    return ERROR_NONE;
+}

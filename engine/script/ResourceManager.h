@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/ErrorCode.h"
+#include "script/ContentFile.h"
+
+class AudioResource;
+class CommandTree;
+class Material;
+class MasterMesh;
+class Renderer;
+class SoundManager;
+class Texture;
+struct PrimitiveInfo;
+
+// The library-wide caches of scripts, meshes, textures and sounds, keyed by the path their
+// file was opened under (case ignored); the lists of all materials and primitive infos; the
+// content-directory stack. A resource lives from its first load until Cleanup; callers
+// hold plain pointers and never free them. A resource whose file could not be read is kept
+// but never handed out: its next load reads the file again.
+class ResourceManager {
+public:
+    // The readers that fill a new (or reloaded) resource from its open file.
+    struct Readers {
+        ERROR_CODE (*texture)(Texture& texture, ContentFile& file, int scale);
+        ERROR_CODE (*mesh)(MasterMesh& mesh, ContentFile& file);
+        ERROR_CODE (*sound)(AudioResource& sound, ContentFile& file);
+    };
+    static Readers DefaultReaders();
+    static void SetReaders(const Readers& readers);
+
+    // How device objects are made for cached resources; a null hook makes none.
+    struct DeviceHooks {
+        void (*createTexture)(Renderer* renderer, Texture* texture) = nullptr;
+        void (*createPrimitiveInfo)(Renderer* renderer, PrimitiveInfo* info) = nullptr;
+        void (*createAudioResource)(SoundManager* manager, AudioResource* sound) = nullptr;
+    };
+    static void SetDeviceHooks(const DeviceHooks& hooks);
+
+    // The loaders store the resource in out on success and leave out as it was on failure.
+    static ERROR_CODE LoadScript(const char* name, CommandTree** out);
+    static ERROR_CODE LoadMesh(const char* name, MasterMesh** out);
+    // A cached texture flagged dirty is read again into the same Texture. option is the
+    // mipmaps flag; scale allows the texture scaling settings to reduce the picture.
+    static ERROR_CODE LoadTexture(const char* name, Texture** out, int scale, int option);
+    static ERROR_CODE LoadSound(const char* name, AudioResource** out);
+
+    static void MakeResourceDirty(const char* name);
+
+    static Material* CreateMaterial();
+    static Material* CreateMaterial(const Material* source);
+    static PrimitiveInfo* CreatePrimitiveInfo();
+
+    static void CreateRendererTextures(Renderer* renderer);
+    static void InvalidateRendererTextures();
+    static void CreatePrimitiveInfos(Renderer* renderer);
+    static void InvalidatePrimitiveInfos();
+    static void CreateAudioResources(SoundManager* manager);
+    static void InvalidateAudioResources();
+
+    // Releases every cached resource and material.
+    static void Cleanup();
+
+    static void SetContentDirectory(const char* directory);
+    static void AppendContentDirectory(const char* subdirectory);
+    static void PopContentDirectory();
+    static const char* CurrentContentDirectory();
+    static const char* ScriptDirectory();
+
+    // Opens name for reading relative to the current content directory when the stack is not
+    // empty, falling back to name itself; writing always opens name itself. pathUsed (may be
+    // null) receives the path that opened, valid while file stays open.
+    static ERROR_CODE OpenContentFile(ContentFile& file, const char* name, ContentFile::MODE mode,
+                                      const char** pathUsed);
+};
