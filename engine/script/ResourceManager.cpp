@@ -24,6 +24,10 @@ namespace {
 constexpr std::size_t SCRIPT_BUFFER_SIZE = 10000;
 
 struct ResourceState {
+    // Released resources hand their nodes back to other library-wide pools, which must
+    // therefore outlive these caches: making a tree first creates the script pools first.
+    ResourceState() { CommandTree createsItsPools; }
+
     ResourceCache<CommandTree> scripts{"Resource<CommandTree>"};
     ResourceCache<MasterMesh> meshes{"Resource<MasterMesh>"};
     ResourceCache<Texture> textures{"Resource<Texture>"};
@@ -34,13 +38,10 @@ struct ResourceState {
     ResourceManager::DeviceHooks hooks;
 };
 
-// Created on first use and deliberately never destroyed: releasing a resource hands nodes
-// back to other library-wide pools, which may already be gone when the process exits.
-// Cleanup releases the resources while everything is still alive.
 ResourceState& State()
 {
-    static ResourceState* state = new ResourceState;
-    return *state;
+    static ResourceState state;
+    return state;
 }
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
@@ -252,7 +253,6 @@ void ResourceManager::Cleanup()
     state.scripts.Clear();
     state.textures.Clear();
     state.meshes.Clear();
-    state.sounds.Clear();
     state.materials.clear();
 }
 

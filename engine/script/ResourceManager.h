@@ -57,7 +57,8 @@ public:
     static void CreateAudioResources(SoundManager* manager);
     static void InvalidateAudioResources();
 
-    // Releases every cached resource and material.
+    // Releases the cached scripts, textures and meshes and every material. Sounds and
+    // primitive infos stay until the library is unloaded.
     static void Cleanup();
 
     static void SetContentDirectory(const char* directory);

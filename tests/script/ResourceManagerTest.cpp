@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,10 @@ protected:
     {
         m_savedWorkingDirectory = std::filesystem::current_path();
         std::filesystem::current_path(VEK_TEST_FIXTURES);
+        // Sounds stay cached after Cleanup, so every run of a test gets fresh paths.
+        static int runs = 0;
         directory = std::filesystem::temp_directory_path() /
-                    ("vek_resources_" + std::to_string(::getpid()) + "_" +
+                    ("vek_resources_" + std::to_string(::getpid()) + "_" + std::to_string(++runs) + "_" +
                      testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(directory);
         ContentDirectoryStack::Clear();
@@ -439,7 +442,10 @@ TEST_F(ResourceManagerTest, SoundsAreHandedToTheSoundManagerAndDropTheirBuffers)
     SoundManager* const manager = reinterpret_cast<SoundManager*>(&hooks);
     g_lines.clear();
     ResourceManager::CreateAudioResources(manager);
-    EXPECT_EQ(g_lines, (Lines{"Creating api specific audio resources...\n", "\t'" + name + "'...\n"}));
+    // Sounds outlive Cleanup, so those of other tests are handed over too.
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.front(), "Creating api specific audio resources...\n");
+    EXPECT_NE(std::find(g_lines.begin(), g_lines.end(), "\t'" + name + "'...\n"), g_lines.end());
     EXPECT_EQ(sound->deviceBuffer, manager);
 
     g_lines.clear();
