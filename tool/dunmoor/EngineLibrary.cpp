@@ -1,0 +1,78 @@
+#include "EngineLibrary.h"
+
+#include "ProgramDirectories.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace {
+
+const char ENGINE_LIBRARY_NAME[] = "libVekEngine.so";
+const char INSTANCE_FUNCTION_NAME[] = "GetVekInstance";
+const char FILE_PROMPT_INSTALLER_NAME[] = "VekSetFilePrompt";
+
+std::string LastLoaderError()
+{
+    const char* error = dlerror();
+    return error != nullptr ? error : "unknown loader error";
+}
+
+}  // namespace
+
+EngineLibrary::~EngineLibrary() { Unload(); }
+
+bool EngineLibrary::Load(const std::string& libraryPath)
+{
+    Unload();
+    failureReason.clear();
+    const bool opened = libraryPath.empty() ? OpenDefault() : Open(libraryPath);
+    if (!opened) return false;
+    if (BindEngine()) return true;
+    Unload();
+    return false;
+}
+
+void EngineLibrary::Unload()
+{
+    engine = nullptr;
+    filePromptInstaller = nullptr;
+    if (handle != nullptr) {
+        dlclose(handle);
+        handle = nullptr;
+    }
+}
+
+bool EngineLibrary::Open(const std::string& libraryPath)
+{
+    handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) failureReason = LastLoaderError();
+    return handle != nullptr;
+}
+
+bool EngineLibrary::OpenDefault()
+{
+    const QString besideExecutable = ProgramDirectories::ExecutableDirectory() + QLatin1Char('/') +
+                                     QLatin1String(ENGINE_LIBRARY_NAME);
+    if (QFileInfo::exists(besideExecutable) && Open(QFile::encodeName(besideExecutable).toStdString())) return true;
+    return Open(ENGINE_LIBRARY_NAME);
+}
+
+bool EngineLibrary::BindEngine()
+{
+    dlerror();
+    void* instanceSymbol = dlsym(handle, INSTANCE_FUNCTION_NAME);
+    if (instanceSymbol == nullptr) {
+        failureReason = LastLoaderError();
+        return false;
+    }
+    const auto getInstance = reinterpret_cast<GetVekInstanceFunction>(instanceSymbol);
+    engine = getInstance();
+    if (engine == nullptr) {
+        failureReason = std::string(INSTANCE_FUNCTION_NAME) + " returned no engine";
+        return false;
+    }
+    filePromptInstaller = reinterpret_cast<SetFilePromptFunction>(dlsym(handle, FILE_PROMPT_INSTALLER_NAME));
+    return true;
+}

@@ -1,0 +1,294 @@
+#include "LightmapForm.h"
+
+#include "BlurLevelSpinBox.h"
+#include "DialogUnits.h"
+#include "FileChooser.h"
+#include "LightmapPath.h"
+#include "RenderArea.h"
+#include "X11Display.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The form's template: "MS Shell Dlg" 8 point, 438 x 262 dialog units.
+constexpr int FORM_WIDTH = 438;
+constexpr int FORM_HEIGHT = 262;
+constexpr int FONT_POINT_SIZE = 8;
+
+constexpr int ID_RENDER_AREA = 1008;
+constexpr int ID_OPEN_HEIGHTMAP = 1000;
+constexpr int ID_LOAD_ENVIRONMENT = 1001;
+constexpr int ID_GENERATE_LIGHTMAP = 1002;
+constexpr int ID_PROGRESS = 1003;
+constexpr int ID_BLUR_EDIT = 1013;
+constexpr int ID_BLUR_UPDOWN = 1014;
+
+constexpr int PROGRESS_MINIMUM = 0;
+constexpr int PROGRESS_MAXIMUM = 99;
+constexpr int BLUR_MINIMUM = 0;
+constexpr int BLUR_MAXIMUM = 20;
+constexpr int BLUR_INITIAL = 5;
+
+// Host variables the scripts read as ARG(0), ARG(1) and ARG(2).
+constexpr int VARIABLE_HEIGHTMAP = 0;
+constexpr int VARIABLE_LIGHTMAP = 1;
+constexpr int VARIABLE_BLUR_LEVEL = 2;
+
+// While a dialog or a menu is open the engine is not ticked; the form looks again this often.
+constexpr int BLOCKED_IDLE_INTERVAL_MS = 50;
+
+const char START_SCRIPT[] = "Dunmoor.vek";
+const char TERRAIN_SCRIPT[] = "AddTerrainNoLightmap.vek";
+const char LIGHTMAP_SCRIPT[] = "GenerateLightmap.vek";
+const char LIT_TERRAIN_SCRIPT[] = "AddTerrainWithLightmap.vek";
+
+const char ENGINE_FAILURE_MESSAGE[] = "\n\n*** ERROR: Could not initialize engine! ***\n\n";
+
+// The form that receives the engine's progress reports; the engine takes a plain function.
+LightmapForm* progressForm = nullptr;
+
+QString ControlName(int id) { return QStringLiteral("control%1").arg(id); }
+
+QFont DialogFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Shell Dlg"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    font.setPointSize(FONT_POINT_SIZE);
+    return font;
+}
+
+// The whole percent a progress fraction stands for, truncated toward zero.
+std::optional<int> PercentOf(float fraction)
+{
+    const float percent = fraction * 100;
+    if (std::isnan(percent)) return std::nullopt;
+    if (percent >= static_cast<float>(INT_MAX)) return INT_MAX;
+    if (percent <= static_cast<float>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(percent);
+}
+
+}  // namespace
+
+LightmapForm::LightmapForm(QWidget* parent, std::string engineLibraryPathToUse, std::string contentDirectoryToUse)
+    : QWidget(parent),
+      engineLibraryPath(std::move(engineLibraryPathToUse)),
+      contentDirectory(std::move(contentDirectoryToUse))
+{
+    setObjectName(QStringLiteral("lightmapForm"));
+    setFont(DialogFont());
+    const DialogUnits units(font());
+    setFixedSize(units.ToPixels(0, 0, FORM_WIDTH, FORM_HEIGHT).size());
+    CreateControls(units);
+
+    idleTimer.setInterval(0);
+    connect(&idleTimer, &QTimer::timeout, this, &LightmapForm::Idle);
+}
+
+LightmapForm::~LightmapForm()
+{
+    idleTimer.stop();
+    if (progressForm == this) progressForm = nullptr;
+    engine = nullptr;
+    library.Unload();
+}
+
+QSpinBox* LightmapForm::GetBlurLevel() const { return blurLevel; }
+
+void LightmapForm::CreateControls(const DialogUnits& units)
+{
+    renderArea = new RenderArea(this);
+    renderArea->setObjectName(ControlName(ID_RENDER_AREA));
+    renderArea->setGeometry(units.ToPixels(140, 13, 291, 242));
+
+    auto* openHeightmap = AddButton(units, ID_OPEN_HEIGHTMAP, "1. Open heightmap file...", QRect(16, 14, 103, 15));
+    auto* loadEnvironment = AddButton(units, ID_LOAD_ENVIRONMENT, "2. Load environment script...", QRect(16, 37, 103, 14));
+    auto* generateLightmap = AddButton(units, ID_GENERATE_LIGHTMAP, "3. Generate lightmap...", QRect(16, 60, 102, 14));
+    connect(openHeightmap, &QPushButton::clicked, this, &LightmapForm::OpenHeightmapFile);
+    connect(loadEnvironment, &QPushButton::clicked, this, &LightmapForm::LoadEnvironmentScript);
+    connect(generateLightmap, &QPushButton::clicked, this, &LightmapForm::GenerateLightmap);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(ControlName(ID_PROGRESS));
+    progressBar->setGeometry(units.ToPixels(7, 241, 123, 14));
+    progressBar->setTextVisible(false);
+    progressBar->setValue(PROGRESS_MINIMUM);
+
+    AddLabel(units, "labelProgress", "Progress:", QRect(8, 230, 38, 8));
+    AddLabel(units, "labelBlurLevel", "Blur level:", QRect(16, 83, 32, 8));
+    AddLabel(units, "labelNavigate", "Use the arrow keys to navigate the terrain:", QRect(140, 2, 140, 8));
+
+    // The up-down (15, 93, 11 x 14) and its read-only buddy edit (26, 93, 15 x 14) are one
+    // spin box covering both.
+    blurLevel = new BlurLevelSpinBox(this, ControlName(ID_BLUR_EDIT));
+    blurLevel->setObjectName(ControlName(ID_BLUR_UPDOWN));
+    blurLevel->setGeometry(units.ToPixels(15, 93, 26, 14));
+}
+
+QPushButton* LightmapForm::AddButton(const DialogUnits& units, int id, const char* text, const QRect& dialogRect)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), this);
+    button->setObjectName(ControlName(id));
+    button->setGeometry(units.ToPixels(dialogRect.x(), dialogRect.y(), dialogRect.width(), dialogRect.height()));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* LightmapForm::AddLabel(const DialogUnits& units, const char* name, const char* text, const QRect& dialogRect)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), this);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(units.ToPixels(dialogRect.x(), dialogRect.y(), dialogRect.width(), dialogRect.height()));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+void LightmapForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (initialUpdateDone || event->spontaneous()) return;
+    initialUpdateDone = true;
+    InitialUpdate();
+}
+
+void LightmapForm::InitialUpdate()
+{
+    heightmapPath.clear();
+    lightmapPath.clear();
+    void* renderHandle = renderArea != nullptr ? renderArea->NativeHandle() : nullptr;
+
+    LoadEngine();
+
+    progressBar->setRange(PROGRESS_MINIMUM, PROGRESS_MAXIMUM);
+    if (engine != nullptr) {
+        progressForm = this;
+        engine->SetProgressCallback(&LightmapForm::OnEngineProgress);
+    }
+
+    blurLevel->setRange(BLUR_MINIMUM, BLUR_MAXIMUM);
+    blurLevel->setValue(BLUR_INITIAL);
+
+    if (engine == nullptr) return;
+    renderArea->SetEngineDrawing(true);
+    engine->CreateComponent(WINDOW, renderHandle);
+    engine->SetContentDirectory(contentDirectory.c_str());
+    engine->RunScript(START_SCRIPT);
+    idleTimer.start();
+}
+
+void LightmapForm::LoadEngine()
+{
+    if (!library.Load(engineLibraryPath)) {
+        std::fprintf(stderr, "dunmoor: %s\n", library.FailureReason().c_str());
+        std::fputs(ENGINE_FAILURE_MESSAGE, stderr);
+        std::fflush(stderr);
+        return;
+    }
+    engine = library.GetEngine();
+    if (SetFilePromptFunction installPrompt = library.FilePromptInstaller()) installPrompt(&FileChooser::EnginePrompt);
+}
+
+void LightmapForm::ViewActivated(bool active)
+{
+    if (engine != nullptr) engine->Activate(active ? 1 : 0);
+}
+
+std::optional<std::string> LightmapForm::AskForExistingFile(const char* title, const char* filterName,
+                                                            const char* pattern)
+{
+    const std::optional<QString> chosen =
+        FileChooser::Current().ChooseExistingFile(this, QString::fromLatin1(title), QString::fromLatin1(filterName),
+                                                  QString::fromLatin1(pattern), QString());
+    if (!chosen) return std::nullopt;
+    const QByteArray path = QFile::encodeName(*chosen);
+    if (static_cast<std::size_t>(path.size()) > MAX_FORM_PATH_LENGTH) {
+        std::fprintf(stderr, "dunmoor: '%s' is longer than %zu characters\n", path.constData(), MAX_FORM_PATH_LENGTH);
+        return std::nullopt;
+    }
+    return path.toStdString();
+}
+
+void LightmapForm::OpenHeightmapFile()
+{
+    const std::optional<std::string> chosen =
+        AskForExistingFile("Open Heightmap File", "24 bit color bitmap (.bmp)", "*.bmp");
+    if (!chosen) return;
+    heightmapPath = *chosen;
+    lightmapPath = LightmapPathFor(heightmapPath);
+    if (engine == nullptr) return;
+    engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
+    engine->SetVariableString(VARIABLE_LIGHTMAP, lightmapPath.c_str());
+    engine->RunScript(TERRAIN_SCRIPT);
+}
+
+void LightmapForm::LoadEnvironmentScript()
+{
+    const std::optional<std::string> chosen = AskForExistingFile("Open Vek Script", "Vek Script (.vek)", "*.vek");
+    if (!chosen || engine == nullptr) return;
+    engine->RunScript(chosen->c_str());
+    engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
+    engine->RunScript(TERRAIN_SCRIPT);
+}
+
+void LightmapForm::GenerateLightmap()
+{
+    if (heightmapPath.empty() || lightmapPath.empty()) return;
+    if (engine != nullptr) {
+        engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
+        engine->SetVariableString(VARIABLE_LIGHTMAP, lightmapPath.c_str());
+        engine->SetVariableInt(VARIABLE_BLUR_LEVEL, blurLevel->value());
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    X11Display::Flush();
+    if (engine != nullptr) {
+        engine->RunScript(LIGHTMAP_SCRIPT);
+        engine->RunScript(LIT_TERRAIN_SCRIPT);
+    }
+    SendProgressPosition(PROGRESS_MINIMUM);
+    QApplication::restoreOverrideCursor();
+}
+
+void LightmapForm::Idle()
+{
+    if (engine == nullptr) return;
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+        idleTimer.setInterval(BLOCKED_IDLE_INTERVAL_MS);
+        return;
+    }
+    idleTimer.setInterval(0);
+    engine->Tick();
+}
+
+void LightmapForm::OnEngineProgress(float fraction)
+{
+    if (progressForm != nullptr) progressForm->ReportProgress(fraction);
+}
+
+void LightmapForm::ReportProgress(float fraction)
+{
+    const std::optional<int> position = PercentOf(fraction);
+    if (!position || *position == lastProgressPosition) return;
+    SendProgressPosition(*position);
+    lastProgressPosition = *position;
+}
+
+void LightmapForm::SendProgressPosition(int position)
+{
+    progressBar->setValue(std::clamp(position, progressBar->minimum(), progressBar->maximum()));
+    X11Display::Flush();
+    emit progressPositionSent(position);
+}
