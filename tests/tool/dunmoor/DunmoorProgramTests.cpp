@@ -1,0 +1,507 @@
+// The dunmoor program, run for real and driven as a user would through its test driver. A
+// stand-in engine library records the engine calls; its lines and the driver's reports
+// share one trace, in the order they happened.
+
+#include "ProgramRun.h"
+#include "VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const char START_SCRIPT_CALL[] = "RunScript \"Dunmoor.vek\"";
+const char OPEN_HEIGHTMAP_DIALOG[] = "dialog \"Open Heightmap File\" \"24 bit color bitmap (.bmp)\" \"*.bmp\" \"\"";
+const char OPEN_SCRIPT_DIALOG[] = "dialog \"Open Vek Script\" \"Vek Script (.vek)\" \"*.vek\" \"\"";
+const char ENGINE_FAILURE_MESSAGE[] = "\n\n*** ERROR: Could not initialize engine! ***\n\n";
+
+ProgramRunOptions WithEngine(const std::string& library, const std::string& driverScript)
+{
+    ProgramRunOptions options;
+    options.program = DUNMOOR_PROGRAM;
+    options.arguments = {"--engine", library};
+    options.driverScript = driverScript;
+    return options;
+}
+
+ProgramRunOptions WithFakeEngine(const std::string& driverScript)
+{
+    return WithEngine(FAKE_ENGINE_LIBRARY, driverScript);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The engine calls of the form's initial update, in order; the window handle is checked
+// separately.
+Lines StartUpCalls(const std::string& contentDirectory = DUNMOOR_DATA_DIR)
+{
+    return {"library loaded",         "GetVekInstance", "VekSetFilePrompt set",
+            "SetProgressCallback set", "CreateComponent 0 <window>", "SetContentDirectory " + Quoted(contentDirectory),
+            START_SCRIPT_CALL};
+}
+
+// The trace without idle calls, with the window handle of "CreateComponent 0" replaced by
+// <window> once it is checked to be a real handle.
+Lines Calls(const ProgramRunResult& result)
+{
+    const std::string windowCall = "CreateComponent 0 ";
+    Lines calls = WithoutIdleCalls(result.trace);
+    for (std::string& line : calls) {
+        if (line.rfind(windowCall, 0) != 0) continue;
+        const std::string handle = line.substr(windowCall.size());
+        EXPECT_TRUE(!handle.empty() && handle != "0" &&
+                    handle.find_first_not_of("0123456789") == std::string::npos)
+            << "the engine got no window: " << line;
+        line = windowCall + "<window>";
+    }
+    return calls;
+}
+
+// What happened between the start-up and the unloading of the engine.
+Lines BetweenStartUpAndExit(const ProgramRunResult& result)
+{
+    EXPECT_TRUE(result.finished) << "the program did not end";
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    const Lines calls = Calls(result);
+    const Lines startUp = StartUpCalls();
+    if (calls.size() < startUp.size() + 1 || !std::equal(startUp.begin(), startUp.end(), calls.begin()) ||
+        calls.back() != "library unloaded") {
+        ADD_FAILURE() << "unexpected start or end of the trace:\n" << ::testing::PrintToString(calls);
+        return {};
+    }
+    return Lines(calls.begin() + static_cast<std::ptrdiff_t>(startUp.size()), calls.end() - 1);
+}
+
+std::string Driver(const Lines& commands)
+{
+    std::string script;
+    for (const std::string& command : commands) script += command + "\n";
+    return script + "quit\n";
+}
+
+long IndexOf(const Lines& lines, const std::string& wanted)
+{
+    const auto found = std::find(lines.begin(), lines.end(), wanted);
+    return found == lines.end() ? -1 : static_cast<long>(found - lines.begin());
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+TEST(DunmoorStartUp, LoadsTheEngineGivesItTheRenderAreaAndRunsTheStartScript)
+{
+    const ProgramRunResult result = RunProgram(WithFakeEngine(Driver({"report render-area", "idle 300"})));
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+
+    // The handle given to the engine is the render area's native window.
+    std::string handle;
+    for (const std::string& line : result.trace) {
+        if (line.rfind("render-area ", 0) == 0) handle = line.substr(std::string("render-area ").size());
+    }
+    ASSERT_FALSE(handle.empty());
+    EXPECT_NE(handle, "0") << "the render area has no native window";
+    EXPECT_NE(IndexOf(result.trace, "CreateComponent 0 " + handle), -1) << ::testing::PrintToString(result.trace);
+
+    Lines expected = StartUpCalls();
+    expected.push_back("render-area <window>");
+    expected.push_back("library unloaded");
+    Lines calls = Calls(result);
+    std::replace(calls.begin(), calls.end(), "render-area " + handle, std::string("render-area <window>"));
+    EXPECT_EQ(calls, expected);
+
+    // The engine is ticked while the program idles, and only once it is set up.
+    const long firstTick = IndexOf(result.trace, "Tick");
+    EXPECT_GT(firstTick, IndexOf(result.trace, START_SCRIPT_CALL));
+    EXPECT_LT(firstTick, IndexOf(result.trace, "library unloaded"));
+
+    for (const char* script : {"Dunmoor.vek", "AddTerrainNoLightmap.vek", "GenerateLightmap.vek",
+                               "AddTerrainWithLightmap.vek"})
+        EXPECT_TRUE(fs::exists(fs::path(DUNMOOR_DATA_DIR) / script)) << script;
+}
+
+TEST(DunmoorStartUp, FindsTheEngineAndItsScriptsBesideTheInstalledProgram)
+{
+    TemporaryDirectory prefix;
+    const fs::path bin = fs::path(prefix.Path()) / "bin";
+    const fs::path data = fs::path(prefix.Path()) / "share" / "dunmoor";
+    fs::create_directories(bin);
+    fs::create_directories(data);
+    fs::copy_file(DUNMOOR_PROGRAM, bin / "dunmoor");
+    fs::copy_file(FAKE_ENGINE_LIBRARY, bin / "libVekEngine.so");
+    fs::copy_file(fs::path(DUNMOOR_DATA_DIR) / "Dunmoor.vek", data / "Dunmoor.vek");
+
+    ProgramRunOptions options;
+    options.program = (bin / "dunmoor").string();
+    options.driverScript = Driver({});
+    const ProgramRunResult result = RunProgram(options);
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    Lines expected = StartUpCalls(data.string());
+    expected.push_back("library unloaded");
+    EXPECT_EQ(Calls(result), expected);
+}
+
+TEST(DunmoorStartUp, ExplainsItsOptionsWithoutADisplay)
+{
+    ProgramRunOptions options;
+    options.program = DUNMOOR_PROGRAM;
+    options.arguments = {"--help"};
+    options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    options.offscreen = false;
+    ProgramRunResult result = RunProgram(options);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_NE(result.standardOutput.find("--engine <path>"), std::string::npos) << result.standardOutput;
+
+    options.arguments = {"--version"};
+    result = RunProgram(options);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.standardOutput.find("Dunmoor 1.0.0.1"), std::string::npos) << result.standardOutput;
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame and the form
+
+struct ExpectedControl {
+    const char* name;
+    const char* className;
+    const char* text;
+    int x, y, width, height;  // dialog units
+};
+
+int DialogToPixels(int value, int base, int divisor) { return (value * base + divisor / 2) / divisor; }
+
+TEST(DunmoorFrame, ShowsTheMenusStatusBarFormAndAboutBox)
+{
+    const ProgramRunResult result =
+        RunProgram(WithFakeEngine(Driver({"report frame", "report status", "report form", "report spin",
+                                          "report bar", "about"})));
+    const Lines lines = BetweenStartUpAndExit(result);
+    ASSERT_FALSE(lines.empty());
+
+    const Lines frame(lines.begin(), lines.begin() + 7);
+    EXPECT_EQ(frame, (Lines{"frame \"Dunmoor\" 667 498", "menu \"&File\" \"E&xit\"",
+                            "menu \"&View\" \"&Toolbar\" \"&Status Bar\"", "menu \"&Help\" \"&About Dunmoor...\"",
+                            "toolbar shown", "statusbar shown", "status \"Ready\" \"\" \"\" \"\""}));
+
+    // Every control where the form's template puts it, in dialog units of the form's font.
+    int baseX = 0;
+    int baseY = 0;
+    std::istringstream units(lines.at(7));
+    std::string word;
+    units >> word >> baseX >> baseY;
+    ASSERT_EQ(word, "units");
+    ASSERT_GT(baseX, 0);
+    ASSERT_GT(baseY, 0);
+    const auto pixels = [&](int x, int y, int width, int height) {
+        const int left = DialogToPixels(x, baseX, 4);
+        const int top = DialogToPixels(y, baseY, 8);
+        return std::to_string(left) + " " + std::to_string(top) + " " +
+               std::to_string(DialogToPixels(x + width, baseX, 4) - left) + " " +
+               std::to_string(DialogToPixels(y + height, baseY, 8) - top);
+    };
+    const std::string formSize = "form " + std::to_string(DialogToPixels(438, baseX, 4)) + " " +
+                                 std::to_string(DialogToPixels(262, baseY, 8));
+    EXPECT_EQ(lines.at(8), formSize);
+
+    const ExpectedControl controls[] = {
+        {"control1000", "QPushButton", "1. Open heightmap file...", 16, 14, 103, 15},
+        {"control1001", "QPushButton", "2. Load environment script...", 16, 37, 103, 14},
+        {"control1002", "QPushButton", "3. Generate lightmap...", 16, 60, 102, 14},
+        {"control1003", "QProgressBar", "", 7, 241, 123, 14},
+        {"control1008", "RenderArea", "", 140, 13, 291, 242},
+        {"control1014", "BlurLevelSpinBox", "5", 15, 93, 26, 14},
+        {"labelBlurLevel", "QLabel", "Blur level:", 16, 83, 32, 8},
+        {"labelNavigate", "QLabel", "Use the arrow keys to navigate the terrain:", 140, 2, 140, 8},
+        {"labelProgress", "QLabel", "Progress:", 8, 230, 38, 8},
+    };
+    Lines expectedControls;
+    for (const ExpectedControl& control : controls) {
+        expectedControls.push_back(std::string("control ") + control.name + " " + control.className + " " +
+                                   Quoted(control.text) + " " +
+                                   pixels(control.x, control.y, control.width, control.height));
+    }
+    const auto firstControl = lines.begin() + 9;
+    EXPECT_EQ(Lines(firstControl, firstControl + static_cast<std::ptrdiff_t>(expectedControls.size())),
+              expectedControls);
+
+    const Lines rest(firstControl + static_cast<std::ptrdiff_t>(expectedControls.size()), lines.end());
+    EXPECT_EQ(rest, (Lines{"spin 5 0 20", "bar 0 0 99",
+                           "about \"About Dunmoor\" \"Dunmoor Version 1.0\" "
+                           "\"Use the arrow keys to navigate the terrain view.\" icon"}));
+}
+
+TEST(DunmoorFrame, ArrowKeysNeverReachTheFormsControls)
+{
+    // The blur level's up-down would step on Up and Down; the arrows belong to the engine.
+    const ProgramRunResult result = RunProgram(WithFakeEngine(
+        Driver({"activate", "key control1014 Up", "key control1014 Up", "key control1013 Down", "key control1000 Right",
+                "report spin", "step-spin 1", "report spin"})));
+    EXPECT_EQ(BetweenStartUpAndExit(result), (Lines{"spin 5 0 20", "spin 6 0 20"}));
+}
+
+TEST(DunmoorFrame, PassesTheFramesActivationToTheEngine)
+{
+    const ProgramRunResult result = RunProgram(WithFakeEngine(
+        Driver({"activate", "report spin", "deactivate", "report spin", "activate", "report spin"})));
+    ASSERT_TRUE(result.finished);
+    // How often the window system activates the frame while it appears is its own affair;
+    // after that the engine follows each change.
+    Lines activations;
+    for (const std::string& line : result.trace) {
+        if (line.rfind("Activate ", 0) == 0 || line.rfind("spin ", 0) == 0 || line == START_SCRIPT_CALL)
+            activations.push_back(line);
+    }
+    const auto started = std::find(activations.begin(), activations.end(), START_SCRIPT_CALL);
+    ASSERT_NE(started, activations.end());
+    const auto firstReport = std::find(started, activations.end(), "spin 5 0 20");
+    ASSERT_NE(firstReport, activations.end());
+    ASSERT_NE(firstReport, started + 1) << "the frame was never activated";
+    EXPECT_EQ(*(firstReport - 1), "Activate 1");
+    EXPECT_EQ(Lines(firstReport, firstReport + std::min<std::ptrdiff_t>(5, activations.end() - firstReport)),
+              (Lines{"spin 5 0 20", "Activate 0", "spin 5 0 20", "Activate 1", "spin 5 0 20"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The three steps
+
+TEST(DunmoorSteps, CancelledDialogsRunNoScript)
+{
+    const std::string overlongPath = "/" + std::string(300, 'd') + "/valley.bmp";
+    const ProgramRunResult result = RunProgram(WithFakeEngine(
+        Driver({"cancel", "click control1000", "cancel", "click control1001", "answer " + overlongPath,
+                "click control1000", "click control1002"})));
+    // A path too long for the form's path buffer fails the dialog as a cancel does.
+    EXPECT_EQ(BetweenStartUpAndExit(result), (Lines{OPEN_HEIGHTMAP_DIALOG, OPEN_SCRIPT_DIALOG, OPEN_HEIGHTMAP_DIALOG}));
+    EXPECT_NE(result.standardError.find("longer than 259 characters"), std::string::npos);
+}
+
+TEST(DunmoorSteps, OpeningAHeightmapDerivesTheLightmapBesideIt)
+{
+    const std::string longName(70, 'n');
+    std::string deepDirectory;
+    for (int component = 0; component < 5; ++component) deepDirectory += "/" + std::string(40, 'd');
+    const std::string deepHeightmap = deepDirectory + "/" + std::string(46, 'e') + ".bmp";
+    const std::string deepLightmap = (deepDirectory + "/" + std::string(46, 'e') + "_lightmap.bmp").substr(0, 259);
+    const std::map<std::string, std::string> cases = {
+        {"/maps/valley.bmp", "/maps/valley_lightmap.bmp"},
+        {"/maps/valley.old.bmp", "/maps/valley_lightmap.bmp"},
+        {"/maps.v2/hills", "/maps.v2/hills_lightmap.bmp"},
+        {"maps\\valley.bmp", "maps/valley_lightmap.bmp"},
+        {"/valley.bmp", "/valley_lightmap.bmp"},
+        // No directory at all: the lightmap goes beside it, not into the root directory.
+        {"valley.bmp", "valley_lightmap.bmp"},
+        // Names are cut to 63 characters; a directory of 63 or more ends the scan inside it.
+        {"/maps/" + longName + ".bmp", "/maps/" + longName.substr(0, 63) + "_lightmap.bmp"},
+        {"/" + longName + "/valley.bmp", "/" + longName + "/" + longName.substr(0, 63) + "_lightmap.bmp"},
+        // 256 characters: the lightmap path is cut to the form's 259.
+        {deepHeightmap, deepLightmap},
+    };
+    Lines commands;
+    Lines expected;
+    for (const auto& [heightmap, lightmap] : cases) {
+        commands.push_back("answer " + heightmap);
+        commands.push_back("click control1000");
+        expected.insert(expected.end(), {OPEN_HEIGHTMAP_DIALOG, "SetVariableString 0 " + Quoted(heightmap),
+                                         "SetVariableString 1 " + Quoted(lightmap),
+                                         "RunScript \"AddTerrainNoLightmap.vek\""});
+    }
+    EXPECT_EQ(BetweenStartUpAndExit(RunProgram(WithFakeEngine(Driver(commands)))), expected);
+}
+
+TEST(DunmoorSteps, EnvironmentScriptRebuildsTheTerrainFromTheCurrentHeightmap)
+{
+    const ProgramRunResult result = RunProgram(WithFakeEngine(
+        Driver({"answer /scripts/noon.vek", "click control1001", "answer /maps/valley.bmp", "click control1000",
+                "answer /scripts/evening.vek", "click control1001"})));
+    EXPECT_EQ(BetweenStartUpAndExit(result),
+              (Lines{// Before any heightmap: the terrain script gets an empty path.
+                     OPEN_SCRIPT_DIALOG, "RunScript \"/scripts/noon.vek\"", "SetVariableString 0 \"\"",
+                     "RunScript \"AddTerrainNoLightmap.vek\"",
+                     OPEN_HEIGHTMAP_DIALOG, "SetVariableString 0 \"/maps/valley.bmp\"",
+                     "SetVariableString 1 \"/maps/valley_lightmap.bmp\"", "RunScript \"AddTerrainNoLightmap.vek\"",
+                     OPEN_SCRIPT_DIALOG, "RunScript \"/scripts/evening.vek\"",
+                     "SetVariableString 0 \"/maps/valley.bmp\"", "RunScript \"AddTerrainNoLightmap.vek\""}));
+}
+
+TEST(DunmoorSteps, GeneratingBeforeAHeightmapIsOpenedDoesNothing)
+{
+    const ProgramRunResult result =
+        RunProgram(WithFakeEngine(Driver({"click control1002", "report cursor", "report bar"})));
+    EXPECT_EQ(BetweenStartUpAndExit(result), (Lines{"cursor -1", "bar 0 0 99"}));
+}
+
+TEST(DunmoorSteps, GeneratingGivesTheEngineTheBlurLevelAtThatMoment)
+{
+    const Lines generate = {"RunScript \"GenerateLightmap.vek\"", "RunScript \"AddTerrainWithLightmap.vek\"",
+                            "bar-set 0 wait"};
+    const auto generation = [&](int blurLevel) {
+        Lines calls{"SetVariableString 0 \"/maps/valley.bmp\"", "SetVariableString 1 \"/maps/valley_lightmap.bmp\"",
+                    "SetVariableInt 2 " + std::to_string(blurLevel)};
+        calls.insert(calls.end(), generate.begin(), generate.end());
+        return calls;
+    };
+    const ProgramRunResult result = RunProgram(WithFakeEngine(
+        Driver({"answer /maps/valley.bmp", "click control1000", "click control1002", "step-spin -2",
+                "click control1002", "step-spin 100", "click control1002", "step-spin -100", "click control1002",
+                "report cursor"})));
+
+    Lines expected = {OPEN_HEIGHTMAP_DIALOG, "SetVariableString 0 \"/maps/valley.bmp\"",
+                      "SetVariableString 1 \"/maps/valley_lightmap.bmp\"", "RunScript \"AddTerrainNoLightmap.vek\""};
+    // The initial 5, then two down, then as far up and down as the up-down goes.
+    for (const int blurLevel : {5, 3, 20, 0}) {
+        const Lines calls = generation(blurLevel);
+        expected.insert(expected.end(), calls.begin(), calls.end());
+    }
+    expected.push_back("cursor -1");
+    EXPECT_EQ(BetweenStartUpAndExit(result), expected);
+}
+
+TEST(DunmoorSteps, ProgressMovesTheBarOncePerWholePercent)
+{
+    ProgramRunOptions options = WithFakeEngine(
+        Driver({"answer /maps/valley.bmp", "click control1000", "click control1002", "report bar",
+                "click control1002", "report bar"}));
+    // The second run starts at the percent the first ended on: the bar, reset to 0 in the
+    // meantime, is not moved by it.
+    options.environment["FAKE_VEK_PROGRESS"] = "0.005 0.009 0.011;0.012 0.5 0.999";
+    const Lines lines = BetweenStartUpAndExit(RunProgram(options));
+
+    const auto generateAt = std::find(lines.begin(), lines.end(), "RunScript \"GenerateLightmap.vek\"");
+    ASSERT_NE(generateAt, lines.end());
+    EXPECT_EQ(Lines(generateAt, lines.end()),
+              (Lines{"RunScript \"GenerateLightmap.vek\"", "progress 0.005", "progress 0.009", "progress 0.011",
+                     "bar-set 1 wait", "RunScript \"AddTerrainWithLightmap.vek\"", "bar-set 0 wait", "bar 0 0 99",
+                     "SetVariableString 0 \"/maps/valley.bmp\"", "SetVariableString 1 \"/maps/valley_lightmap.bmp\"",
+                     "SetVariableInt 2 5", "RunScript \"GenerateLightmap.vek\"", "progress 0.012", "progress 0.5",
+                     "bar-set 50 wait", "progress 0.999", "bar-set 99 wait", "RunScript \"AddTerrainWithLightmap.vek\"",
+                     "bar-set 0 wait", "bar 0 0 99"}));
+}
+
+TEST(DunmoorSteps, EngineFilePromptsShowTheProgramsFileDialog)
+{
+    ProgramRunOptions options = WithFakeEngine(Driver({"answer /maps/valley.bmp", "answer /scripts/chosen.vek",
+                                                       "click control1000", "answer /maps/valley.bmp", "cancel",
+                                                       "click control1000"}));
+    options.environment["FAKE_VEK_PROMPT_ON"] = "AddTerrainNoLightmap.vek";
+    const Lines lines = BetweenStartUpAndExit(RunProgram(options));
+    const Lines heightmapCalls = {"SetVariableString 0 \"/maps/valley.bmp\"",
+                                  "SetVariableString 1 \"/maps/valley_lightmap.bmp\"",
+                                  "RunScript \"AddTerrainNoLightmap.vek\"", "dialog \"Open\" \"All Files\" \"*\" \"content\""};
+    Lines expected = {OPEN_HEIGHTMAP_DIALOG};
+    expected.insert(expected.end(), heightmapCalls.begin(), heightmapCalls.end());
+    expected.push_back("prompt \"/scripts/chosen.vek\"");
+    expected.push_back(OPEN_HEIGHTMAP_DIALOG);
+    expected.insert(expected.end(), heightmapCalls.begin(), heightmapCalls.end());
+    expected.push_back("prompt cancelled");
+    EXPECT_EQ(lines, expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// Without an engine
+
+struct UnusableEngine {
+    const char* description;
+    std::string library;
+    bool libraryLoads;
+};
+
+void PrintTo(const UnusableEngine& engine, std::ostream* out) { *out << engine.description; }
+
+class DunmoorWithoutEngine : public ::testing::TestWithParam<UnusableEngine> {};
+
+TEST_P(DunmoorWithoutEngine, KeepsTheFormUsableAndMakesNoEngineCalls)
+{
+    ProgramRunOptions options =
+        WithEngine(GetParam().library, Driver({"answer /maps/valley.bmp", "click control1000", "answer /a/noon.vek",
+                                               "click control1001", "step-spin 2", "click control1002", "idle 200",
+                                               "deactivate", "activate", "report spin", "report bar"}));
+    options.environment["FAKE_VEK_NO_INSTANCE"] = "1";
+    const ProgramRunResult result = RunProgram(options);
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_NE(result.standardError.find(ENGINE_FAILURE_MESSAGE), std::string::npos) << result.standardError;
+    Lines expected;
+    if (GetParam().libraryLoads) expected = {"library loaded", "GetVekInstance null", "library unloaded"};
+    // The steps still ask for their files; step 3 still resets the bar under the wait cursor.
+    expected.insert(expected.end(), {OPEN_HEIGHTMAP_DIALOG, OPEN_SCRIPT_DIALOG, "bar-set 0 wait", "spin 7 0 20",
+                                     "bar 0 0 99"});
+    EXPECT_EQ(result.trace, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, DunmoorWithoutEngine,
+                         ::testing::Values(UnusableEngine{"missing", "/nonexistent/libVekEngine.so", false},
+                                           UnusableEngine{"without_entry_point", LIBRARY_WITHOUT_ENGINE, false},
+                                           UnusableEngine{"without_instance", FAKE_ENGINE_LIBRARY, true}),
+                         [](const ::testing::TestParamInfo<UnusableEngine>& testInfo) { return testInfo.param.description; });
+
+// ---------------------------------------------------------------------------------------
+// On an X11 display
+
+TEST(DunmoorOnX11, HandsTheEngineAnX11WindowAndShowsTheLockStates)
+{
+    const VirtualDisplay display;
+    if (!display.Running()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(display.LockCapsLock());
+
+    ProgramRunOptions options = WithFakeEngine(Driver({"report render-area", "idle 500", "report status"}));
+    options.offscreen = false;
+    options.environment["DISPLAY"] = display.Name();
+    options.unsetEnvironment = {"WAYLAND_DISPLAY"};
+    const ProgramRunResult result = RunProgram(options);
+
+    const Lines lines = BetweenStartUpAndExit(result);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(result.trace);
+    const std::string handle = lines[0].substr(std::string("render-area ").size());
+    EXPECT_NE(IndexOf(result.trace, "CreateComponent 0 " + handle), -1);
+    EXPECT_EQ(lines[1], "status \"Ready\" \"CAP\" \"\" \"\"");
+}
+
+TEST(DunmoorOnX11, RunsTheThreeStepsWithTheRealEngine)
+{
+    const VirtualDisplay display;
+    if (!display.Running()) GTEST_SKIP() << "Xvfb is not available";
+    TemporaryDirectory maps;
+    const fs::path heightmap = fs::path(maps.Path()) / "valley.bmp";
+    fs::copy_file(fs::path(DUNMOOR_DATA_DIR) / "samples" / "valley.bmp", heightmap);
+    const fs::path environment = fs::path(DUNMOOR_DATA_DIR) / "environment" / "noon.vek";
+
+    ProgramRunOptions options =
+        WithEngine(REAL_ENGINE_LIBRARY, Driver({"answer " + heightmap.string(), "click control1000", "idle 200",
+                                                "answer " + environment.string(), "click control1001", "idle 200",
+                                                "click control1002", "idle 200", "report bar"}));
+    options.offscreen = false;
+    options.environment["DISPLAY"] = display.Name();
+    // Leaks of the engine are the engine suite's concern, not the program's.
+    options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    options.unsetEnvironment = {"WAYLAND_DISPLAY"};
+    const ProgramRunResult result = RunProgram(options);
+
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError.find(ENGINE_FAILURE_MESSAGE), std::string::npos) << result.standardError;
+    // How far the bar moves depends on how much of the engine there is; it always ends at 0.
+    Lines withoutProgress;
+    std::string lastBarPosition;
+    for (const std::string& line : result.trace) {
+        if (line.rfind("bar-set ", 0) == 0) lastBarPosition = line;
+        else withoutProgress.push_back(line);
+    }
+    EXPECT_EQ(withoutProgress, (Lines{OPEN_HEIGHTMAP_DIALOG, OPEN_SCRIPT_DIALOG, "bar 0 0 99"}));
+    EXPECT_EQ(lastBarPosition, "bar-set 0 wait");
+}
+
+}  // namespace
