@@ -20,6 +20,11 @@ ContainerPool<BaseClassPtr*>& ReferrerPool()
 
 bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
 
+// A script that runs itself on an object (directly or through other scripts) would otherwise
+// recurse until the stack runs out. Library-wide, since the chain may pass several objects.
+constexpr int kMaxScriptDepth = 200;
+constinit int g_scriptDepth = 0;
+
 } // namespace
 
 BaseClass::BaseClass() : m_referrers(&ReferrerPool()) {}
@@ -99,10 +104,15 @@ ERROR_CODE BaseClass::executeWithoutValues(CommandTree* command)
 
 ERROR_CODE BaseClass::runScriptOnThis(const char* file)
 {
+    if (g_scriptDepth >= kMaxScriptDepth)
+        return BaseError(ERROR_FAILED, "'%s' nested too deeply (scripts running scripts)", file);
     CommandTree* script = nullptr;
     const ERROR_CODE loaded = ResourceManager::LoadScript(file, &script);
     if (loaded != ERROR_NONE) return loaded;
-    return ExecuteCommandTree(script);
+    ++g_scriptDepth;
+    const ERROR_CODE result = ExecuteCommandTree(script);
+    --g_scriptDepth;
+    return result;
 }
 
 ERROR_CODE BaseClass::executeWithOneValue(CommandTree* command, bool& handled)
