@@ -91,13 +91,13 @@ TEST(MinimalHost, DrivesTheLibraryThroughTheInterfaceTableAlone)
     EXPECT_STREQ(engine->GetVariable(2)->text, "from the host");
     EXPECT_EQ(engine->GetAutoFeatureScaling(), 1);
     EXPECT_EQ(engine->ExecuteScript("Nonsense()"), 4);
-    EXPECT_EQ(engine->Update(0.5f), 0);
+    EXPECT_EQ(engine->Update(0.5f), 0);  // the first Tick below adds a frame of 0 seconds
     engine->Quit(0);
     EXPECT_EQ(engine->Tick(), 3);
 
     dlclose(library);
     EXPECT_NE(g_log.find("*** ERROR: syntax error 'Nonsense'\n"), std::string::npos) << g_log;
-    EXPECT_NE(g_log.find("\n1 frames in 0.50 seconds (Average FPS: 2.00)\n"), std::string::npos) << g_log;
+    EXPECT_NE(g_log.find("\n2 frames in 0.50 seconds (Average FPS: 4.00)\n"), std::string::npos) << g_log;
 }
 
 } // namespace
