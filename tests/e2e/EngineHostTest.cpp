@@ -222,3 +222,36 @@ TEST_F(EngineHost, CommandsThatNeedLaterSubsystemsSayWhatIsMissing)
 }
 
 } // namespace
+
+namespace {
+
+std::string g_promptAnswer;
+std::string g_promptTitle;
+
+int AnswerPrompt(const char* title, const char*, const char*, const char*, char* out, int outSize)
+{
+    g_promptTitle = title;
+    if (g_promptAnswer.empty()) return 0;
+    std::snprintf(out, static_cast<std::size_t>(outSize), "%s", g_promptAnswer.c_str());
+    return 1;
+}
+
+TEST_F(EngineHost, FilePromptsAskTheHostInstalledPrompt)
+{
+    auto setPrompt = reinterpret_cast<SetFilePromptFunction>(dlsym(engine.Handle(), "VekSetFilePrompt"));
+    ASSERT_NE(setPrompt, nullptr);
+    setPrompt(AnswerPrompt);
+
+    g_promptAnswer = Fixture("set_answer.vek");
+    EXPECT_EQ(engine->ExecuteScript("RunScript(FILENAME_PROMPT)"), ERROR_NONE);
+    EXPECT_EQ(g_promptTitle, "Open");
+    EXPECT_EQ(engine->GetVariable(0)->intValue, 42);
+
+    g_promptAnswer.clear();  // cancelled: the value is the empty text
+    EXPECT_EQ(engine->ExecuteScript("ARG(3, FILENAME_PROMPT)"), ERROR_NONE);
+    EXPECT_EQ(engine->GetVariable(3)->kind, VALUE_STRING);
+    EXPECT_EQ(Text(engine->GetVariable(3)), "");
+    EXPECT_EQ(engine->ExecuteScript("RunScript(FILENAME_PROMPT)"), ERROR_FAILED);  // nothing to open
+}
+
+} // namespace
