@@ -2,6 +2,7 @@
 
 #include "ProgramDirectories.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,10 +54,19 @@ bool EngineLibrary::Open(const std::string& libraryPath)
 
 bool EngineLibrary::OpenDefault()
 {
-    const QString besideExecutable = ProgramDirectories::ExecutableDirectory() + QLatin1Char('/') +
-                                     QLatin1String(ENGINE_LIBRARY_NAME);
+    const QString executableDirectory = ProgramDirectories::ExecutableDirectory();
+    const QString besideExecutable = executableDirectory + QLatin1Char('/') + QLatin1String(ENGINE_LIBRARY_NAME);
     if (QFileInfo::exists(besideExecutable) && Open(QFile::encodeName(besideExecutable).toStdString())) return true;
-    return Open(ENGINE_LIBRARY_NAME);
+    if (Open(ENGINE_LIBRARY_NAME)) return true;
+
+    // The installed library directory is also in the program's run path, but a sanitizer's
+    // dlopen wrapper hides that, so it is tried by name as well.
+    const std::string loaderFailure = failureReason;
+    const QString installed = QDir::cleanPath(executableDirectory + QStringLiteral("/" DUNMOOR_INSTALLED_LIBRARY_RELATIVE "/") +
+                                              QLatin1String(ENGINE_LIBRARY_NAME));
+    if (QFileInfo::exists(installed) && Open(QFile::encodeName(installed).toStdString())) return true;
+    failureReason = loaderFailure;
+    return false;
 }
 
 bool EngineLibrary::BindEngine()

@@ -14,7 +14,8 @@ public:
     EngineLibrary& operator=(const EngineLibrary&) = delete;
 
     // Loads the library from libraryPath, or, when it is empty, libVekEngine.so from the
-    // executable's directory and then through the loader's search path; looks up
+    // executable's directory, then through the loader's search path, then from the
+    // installed library directory beside the executable's; looks up
     // GetVekInstance and calls it. On failure the library is released again, the reason is
     // in FailureReason() and false is returned.
     bool Load(const std::string& libraryPath);

@@ -130,27 +130,33 @@ TEST(DunmoorStartUp, LoadsTheEngineGivesItTheRenderAreaAndRunsTheStartScript)
         EXPECT_TRUE(fs::exists(fs::path(DUNMOOR_DATA_DIR) / script)) << script;
 }
 
-TEST(DunmoorStartUp, FindsTheEngineAndItsScriptsBesideTheInstalledProgram)
+TEST(DunmoorStartUp, FindsTheEngineAndItsScriptsWhereTheyAreInstalled)
 {
-    TemporaryDirectory prefix;
-    const fs::path bin = fs::path(prefix.Path()) / "bin";
-    const fs::path data = fs::path(prefix.Path()) / "share" / "dunmoor";
-    fs::create_directories(bin);
-    fs::create_directories(data);
-    fs::copy_file(DUNMOOR_PROGRAM, bin / "dunmoor");
-    fs::copy_file(FAKE_ENGINE_LIBRARY, bin / "libVekEngine.so");
-    fs::copy_file(fs::path(DUNMOOR_DATA_DIR) / "Dunmoor.vek", data / "Dunmoor.vek");
+    // The library beside the program, as in the build tree, or in the installed library
+    // directory; the scripts in share/dunmoor.
+    for (const char* libraryDirectory : {"bin", "bin/" INSTALLED_LIBRARY_RELATIVE}) {
+        SCOPED_TRACE(libraryDirectory);
+        TemporaryDirectory prefix;
+        const fs::path bin = fs::path(prefix.Path()) / "bin";
+        const fs::path library = fs::path(prefix.Path()) / libraryDirectory;
+        const fs::path data = fs::path(prefix.Path()) / "share" / "dunmoor";
+        for (const fs::path& directory : {bin, library, data}) fs::create_directories(directory);
+        fs::copy_file(DUNMOOR_PROGRAM, bin / "dunmoor");
+        fs::copy_file(FAKE_ENGINE_LIBRARY, library / "libVekEngine.so");
+        fs::copy_file(fs::path(DUNMOOR_DATA_DIR) / "Dunmoor.vek", data / "Dunmoor.vek");
 
-    ProgramRunOptions options;
-    options.program = (bin / "dunmoor").string();
-    options.driverScript = Driver({});
-    const ProgramRunResult result = RunProgram(options);
+        ProgramRunOptions options;
+        options.program = (bin / "dunmoor").string();
+        options.driverScript = Driver({});
+        options.unsetEnvironment = {"LD_LIBRARY_PATH"};
+        const ProgramRunResult result = RunProgram(options);
 
-    ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 0) << result.standardError;
-    Lines expected = StartUpCalls(data.string());
-    expected.push_back("library unloaded");
-    EXPECT_EQ(Calls(result), expected);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        Lines expected = StartUpCalls(data.string());
+        expected.push_back("library unloaded");
+        EXPECT_EQ(Calls(result), expected);
+    }
 }
 
 TEST(DunmoorStartUp, ExplainsItsOptionsWithoutADisplay)
