@@ -172,6 +172,15 @@ void Tokenizer::FeedQuote()
     }
 }
 
+// The slash that opened the comment is not part of the token before it.
+void Tokenizer::StartComment(SCAN_STATE comment)
+{
+    RemoveLastCharacter();
+    m_slash = false;
+    EndToken();
+    m_state = comment;
+}
+
 // In normal text and strings a second slash starts a line comment; in a block comment a
 // slash after a star ends it. The flag is deliberately left set there, as it is seen by
 // the character that follows.
@@ -181,10 +190,7 @@ void Tokenizer::FeedSlash()
     case SCAN_NORMAL:
     case SCAN_STRING:
         if (m_slash) {
-            RemoveLastCharacter();
-            m_slash = false;
-            EndToken();
-            m_state = SCAN_LINE_COMMENT;
+            StartComment(SCAN_LINE_COMMENT);
         } else {
             m_slash = true;
             AppendCharacter('/');
@@ -204,10 +210,7 @@ void Tokenizer::FeedStar()
     case SCAN_NORMAL:
     case SCAN_STRING:
         if (m_slash) {
-            RemoveLastCharacter();
-            m_slash = false;
-            EndToken();
-            m_state = SCAN_BLOCK_COMMENT;
+            StartComment(SCAN_BLOCK_COMMENT);
         } else {
             AppendCharacter('*');
         }

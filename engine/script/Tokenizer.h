@@ -45,6 +45,7 @@ private:
     void FeedQuote();
     void AppendCharacter(char character);
     void RemoveLastCharacter();
+    void StartComment(SCAN_STATE comment);
     void EndToken();
 
     char m_buffer[TOKEN_TEXT_SIZE] = {};
