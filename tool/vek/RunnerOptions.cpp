@@ -54,6 +54,8 @@ const char* RunnerUsage()
            "  -x, --until-exit        tick until a script runs exit (at most --frames frames\n"
            "                          when given)\n"
            "  -t, --frame-time SEC    give every frame SEC seconds instead of clock time\n"
+           "  -r, --fps N             pace clock-timed frames at N per second (default 60,\n"
+           "                          0: as fast as possible)\n"
            "  -l, --log-level LEVEL   forced, low, medium or high (default low)\n"
            "      --library PATH      the engine library to load (default: libVekEngine.so\n"
            "                          next to this program, then the loader's search path)\n"
@@ -103,6 +105,12 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
             options.frameTime = std::strtod(value.c_str(), &end);
             if (value.empty() || *end != '\0' || options.frameTime < 0.0) {
                 error = "'" + value + "' is not a frame time in seconds";
+                return false;
+            }
+        } else if (argument == "-r" || argument == "--fps") {
+            if (!takeValue(value)) return false;
+            if (!ParseWhole(value, options.framesPerSecond) || options.framesPerSecond < 0) {
+                error = "'" + value + "' is not a number of frames per second";
                 return false;
             }
         } else if (argument == "-l" || argument == "--log-level") {

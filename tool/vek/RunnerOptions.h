@@ -19,6 +19,7 @@ struct RunnerOptions {
     long frames = 0;             // frames to tick after the script; with untilExit, the most
     bool untilExit = false;
     double frameTime = -1.0;     // fixed seconds per frame; negative: measure with the clock
+    long framesPerSecond = 60;   // pace of clock-timed frames; 0: as fast as possible
     bool showHelp = false;
 };
 

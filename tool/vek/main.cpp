@@ -3,9 +3,11 @@
 #include "EngineLibrary.h"
 #include "RunnerOptions.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -39,13 +41,26 @@ void SetVariable(Engine& engine, const HostVariableSetting& setting)
 
 bool Finished(EngineState state) { return state == ENGINE_QUIT || state == ENGINE_FAILED; }
 
+// Frames timed by the clock are paced like a display would pace them, so that a script
+// waiting a second of frame time waits a second without spinning the processor.
 EngineState TickFrames(Engine& engine, const RunnerOptions& options)
 {
+    using Clock = std::chrono::steady_clock;
+    const bool useClock = options.frameTime < 0.0;
+    const bool paced = useClock && options.framesPerSecond > 0;
+    const auto frameInterval =
+        paced ? std::chrono::nanoseconds(1000000000 / options.framesPerSecond) : std::chrono::nanoseconds(0);
+    auto nextFrame = Clock::now();
+
     EngineState state = ENGINE_ACTIVE;
     for (long frame = 0; options.untilExit ? (options.frames == 0 || frame < options.frames) : frame < options.frames;
          ++frame) {
-        state = options.frameTime >= 0.0 ? engine.Update(static_cast<float>(options.frameTime)) : engine.Tick();
+        state = useClock ? engine.Tick() : engine.Update(static_cast<float>(options.frameTime));
         if (options.untilExit && Finished(state)) break;
+        if (paced) {
+            nextFrame += frameInterval;
+            std::this_thread::sleep_until(nextFrame);
+        }
     }
     return state;
 }
