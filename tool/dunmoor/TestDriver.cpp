@@ -104,8 +104,8 @@ void TestDriver::Execute(const QStringList& words)
     const QString& command = words.first();
     const QString argument = words.size() > 1 ? words.at(1) : QString();
     if (command == QLatin1String("click")) Click(argument);
-    else if (command == QLatin1String("answer")) dialogAnswers.emplace_back(argument);
-    else if (command == QLatin1String("cancel")) dialogAnswers.emplace_back(std::nullopt);
+    else if (command == QLatin1String("answer")) dialogAnswers.push_back({false, argument});
+    else if (command == QLatin1String("cancel")) dialogAnswers.push_back({true, QString()});
     else if (command == QLatin1String("step-spin")) StepSpin(argument.toInt());
     else if (command == QLatin1String("key")) PressKey(argument.section(QLatin1Char(' '), 0, 0), argument.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("report")) Report(argument);
@@ -270,9 +270,10 @@ std::optional<QString> TestDriver::ChooseExistingFile(QWidget*, const QString& t
         Write(QStringLiteral("error unanswered dialog"));
         return std::nullopt;
     }
-    std::optional<QString> answer = dialogAnswers.front();
+    const DialogAnswer answer = dialogAnswers.front();
     dialogAnswers.pop_front();
-    return answer;
+    if (answer.cancelled) return std::nullopt;
+    return answer.path;
 }
 
 void TestDriver::Write(const QString& line)

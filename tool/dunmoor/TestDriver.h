@@ -62,6 +62,10 @@ private:
     MainFrame& frame;
     QStringList commands;
     std::FILE* report;
-    std::deque<std::optional<QString>> dialogAnswers;
+    struct DialogAnswer {
+        bool cancelled = false;
+        QString path;
+    };
+    std::deque<DialogAnswer> dialogAnswers;
     QPointer<QWidget> otherWindow;
 };
