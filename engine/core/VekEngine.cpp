@@ -36,6 +36,18 @@ ContainerPool<DelayedScript>& DelayedScriptPool()
     return pool;
 }
 
+// Per-frame scopes around each component's Update and Draw.
+constexpr int kComponentScopeLevel = 2;
+
+// The component's scope name ("TestWorld::Update"), formatted only when that scope is measured
+// so that unprofiled frames pay nothing for it.
+const char* ComponentScopeName(char (&buffer)[64], const EngineComponent& component, const char* pass)
+{
+    if (kComponentScopeLevel > Profiler::Level()) return "";
+    std::snprintf(buffer, sizeof buffer, "%s::%s", component.ClassName(), pass);
+    return buffer;
+}
+
 constexpr char kFinishedScript[] = "-------------------------------- FINISHED SCRIPT ------------\n\n";
 
 } // namespace
@@ -239,8 +251,7 @@ EngineState VekEngine::Update(float seconds)
         for (EngineComponent* component : m_components) {
             if (component == nullptr) continue;
             char scopeName[64];
-            std::snprintf(scopeName, sizeof scopeName, "%s::Update", component->ClassName());
-            ProfileScope componentScope(2, scopeName);
+            ProfileScope componentScope(kComponentScopeLevel, ComponentScopeName(scopeName, *component, "Update"));
             Vek::Log::Message(Vek::LOG_HIGH, "Updating %s...\n", component->ClassName());
             component->Update(seconds);
         }
@@ -277,8 +288,7 @@ void VekEngine::Draw(Renderer* renderer)
     for (EngineComponent* component : m_components) {
         if (component == nullptr) continue;
         char scopeName[64];
-        std::snprintf(scopeName, sizeof scopeName, "%s::Draw", component->ClassName());
-        ProfileScope componentScope(2, scopeName);
+        ProfileScope componentScope(kComponentScopeLevel, ComponentScopeName(scopeName, *component, "Draw"));
         Vek::Log::Message(Vek::LOG_HIGH, "Drawing %s...\n", component->ClassName());
         component->Draw(renderer);
     }
