@@ -67,3 +67,16 @@ TEST(MathTypes, RowVectorTransformsPutTranslationInTheFourthRow)
 }
 
 } // namespace
+
+#include "core/Random.h"
+
+TEST(RandomTest, FollowsTheSharedLinearCongruentialSequence)
+{
+    Random::Reset();
+    // state 1 -> 1 * 214013 + 2531011 = 2745024, bits 16..30 = 41; then 18467, 6334.
+    EXPECT_EQ(Random::Next(), 41);
+    EXPECT_EQ(Random::Next(), 18467);
+    EXPECT_EQ(Random::Next(), 6334);
+    Random::Reset();
+    EXPECT_EQ(Random::Next(), 41);
+}
