@@ -38,6 +38,8 @@ bool GlxContext::AcquireSurface()
     m_visual = XGetVisualInfo(m_display, VisualIDMask, &wanted, &count);
     if (m_visual == nullptr || trap.Failed()) {
         LogFailure("reading the window's visual", m_window, trap);
+        if (m_visual != nullptr) XFree(m_visual);
+        m_visual = nullptr;
         return false;
     }
     return true;

@@ -1,0 +1,65 @@
+#include "XTestDisplay.h"
+
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+
+namespace {
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+XTestDisplay::XTestDisplay()
+{
+    if (!m_server.Running()) return;
+    setenv("DISPLAY", m_server.Name().c_str(), 1);
+    m_host = XOpenDisplay(m_server.Name().c_str());
+    // The tests destroy windows behind the engine's back; their own requests may then fail.
+    XSetErrorHandler(&IgnoreXError);
+}
+
+XTestDisplay::~XTestDisplay()
+{
+    if (m_host != nullptr) XCloseDisplay(m_host);
+}
+
+Window XTestDisplay::CreateTopLevel(unsigned width, unsigned height)
+{
+    return CreateChild(DefaultRootWindow(m_host), width, height);
+}
+
+Window XTestDisplay::CreateChild(Window parent, unsigned width, unsigned height)
+{
+    const int screen = DefaultScreen(m_host);
+    const Window window =
+        XCreateSimpleWindow(m_host, parent, 0, 0, width, height, 0, BlackPixel(m_host, screen), BlackPixel(m_host, screen));
+    XSelectInput(m_host, window, StructureNotifyMask);
+    XMapWindow(m_host, window);
+    XEvent event;
+    do {
+        XWindowEvent(m_host, window, StructureNotifyMask, &event);
+    } while (event.type != MapNotify);
+    XSync(m_host, False);
+    return window;
+}
+
+void XTestDisplay::Destroy(Window window)
+{
+    XDestroyWindow(m_host, window);
+    XSync(m_host, False);
+}
+
+std::vector<std::uint32_t> XTestDisplay::ReadPixels(Window window, unsigned width, unsigned height)
+{
+    XSync(m_host, False);
+    XImage* image = XGetImage(m_host, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (image == nullptr) return {};
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF));
+    XDestroyImage(image);
+    return pixels;
+}
