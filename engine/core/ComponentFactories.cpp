@@ -1,6 +1,7 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "platform/X11Window.h"
 #include "render/Renderer.h"
 
 #include <strings.h>
@@ -17,7 +18,8 @@ EngineComponent* Unavailable(const char* name)
     return nullptr;
 }
 
-EngineComponent* CreateWindowComponent(void*) { return Unavailable("WINDOW"); }
+// param is the host's X window id.
+EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
 EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
 EngineComponent* CreateWorldComponent(void*) { return Unavailable("WORLD"); }
 EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
