@@ -2,7 +2,9 @@
 
 #include "core/Error.h"
 #include "platform/X11Window.h"
+#include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
+#include "render/RendererRegistry.h"
 
 #include <strings.h>
 
@@ -36,6 +38,10 @@ EngineComponent* CreateNetworkComponent(void* param)
 
 EngineComponent* CreateRendererComponent(void* param)
 {
+    // Registered on first use: the registry needs no initialisation when the library loads.
+    static bool s_builtInBackendsRegistered = false;
+    if (!s_builtInBackendsRegistered) RegisterRenderBackend("OPENGL", CreateOpenGLBackend);
+    s_builtInBackendsRegistered = true;
     return Renderer::CreateRenderer(ParamText(param));
 }
 

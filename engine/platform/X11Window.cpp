@@ -17,7 +17,8 @@ X11Window* X11Window::Create(void* handle)
 
 X11Window::~X11Window()
 {
-    ReleaseRenderingContext();
+    // The context lives on the window's connection: it goes first.
+    m_openGL.reset();
     m_host.Close();
 }
 

@@ -30,7 +30,7 @@ public:
     void LeaveFullscreen(std::uint32_t width, std::uint32_t height) override;
     void ApplyCursorState(int show) override;
     // The window's OpenGL rendering context, made on demand; owned by the window.
-    OpenGLContext* GetOpenGLContext();
+    OpenGLContext* GetOpenGLContext() override;
 
 private:
     X11Window() : Window(0, 0) {}
