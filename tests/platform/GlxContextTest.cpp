@@ -1,5 +1,7 @@
 #include "XTestDisplay.h"
 
+#include <X11/Xlib.h>
+
 #include "core/Log.h"
 #include "platform/GlxContext.h"
 #include "platform/X11HostWindow.h"

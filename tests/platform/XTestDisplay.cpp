@@ -1,5 +1,7 @@
 #include "XTestDisplay.h"
 
+#include <X11/Xlib.h>
+
 #include <X11/Xutil.h>
 
 #include <cstdlib>

@@ -2,13 +2,15 @@
 
 #include "VirtualDisplay.h"
 
-// gtest first: Xlib defines macros (None, Bool, ...) that gtest's own names would meet.
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// Xlib stays out of this header: its Window type and macros would meet the engine's names.
+struct _XDisplay;
+using XWindow = unsigned long;
 
 // A private Xvfb for one test suite, made the default display (DISPLAY) so that the engine's
 // own connection reaches it, plus the test's connection to it playing the host.
@@ -18,20 +20,20 @@ public:
     ~XTestDisplay();
 
     bool Running() const { return m_host != nullptr; }
-    Display* Host() const { return m_host; }
+    _XDisplay* Host() const { return m_host; }
 
     // A mapped top-level window of the default visual, flushed, as hosts hand them over.
-    Window CreateTopLevel(unsigned width, unsigned height);
+    XWindow CreateTopLevel(unsigned width, unsigned height);
     // A mapped child of parent.
-    Window CreateChild(Window parent, unsigned width, unsigned height);
-    void Destroy(Window window);
+    XWindow CreateChild(XWindow parent, unsigned width, unsigned height);
+    void Destroy(XWindow window);
 
     // The window's pixels as 0x00RRGGBB, rows top first; empty when they cannot be read.
-    std::vector<std::uint32_t> ReadPixels(Window window, unsigned width, unsigned height);
+    std::vector<std::uint32_t> ReadPixels(XWindow window, unsigned width, unsigned height);
 
 private:
     VirtualDisplay m_server;
-    Display* m_host = nullptr;
+    _XDisplay* m_host = nullptr;
 };
 
 // Shares one display among the tests of a suite; each test skips when there is none.
