@@ -118,8 +118,8 @@ inline std::unique_ptr<Texture> MakeTexture(std::uint32_t width, std::uint32_t h
 }
 
 // Geometry in clip space (identity transforms): a quad from x0 to x1 over the full height,
-// as a strip, at depth z, in a VERTEX3D2 array whose set 0 spans the texture and whose set
-// 1 runs u from 0 to 1 across the quad.
+// as a strip, at depth z, in a VERTEX3D2 array whose set 1 runs u from 0 to 1 across the
+// quad and whose set 0 runs it the other way, so a draw that took the wrong set shows it.
 struct Quad {
     Quad(float x0, float x1, float z = 0.5f)
     {
@@ -130,7 +130,7 @@ struct Quad {
         for (std::uint32_t i = 0; i < 4; ++i) {
             vertices->SetPosition(i, VECTOR3{xs[i], ys[i], z});
             vertices->SetNormal(i, VECTOR3{0.0f, 0.0f, -1.0f});
-            vertices->SetTexCoord(i, 0, i < 2 ? 0.0f : 1.0f, ys[i] < 0.0f ? 1.0f : 0.0f);
+            vertices->SetTexCoord(i, 0, i < 2 ? 1.0f : 0.0f, ys[i] < 0.0f ? 1.0f : 0.0f);
             vertices->SetTexCoord(i, 1, i < 2 ? 0.0f : 1.0f, 0.5f);
         }
         info = CreateOwnedPrimitiveInfo();

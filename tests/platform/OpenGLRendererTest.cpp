@@ -245,7 +245,8 @@ TEST_F(OpenGLRendererTest, ASingleLevelTextureGivenFiltersStaysVisible)
 {
     Renderer* renderer = OpenRenderer();
     ASSERT_NE(renderer, nullptr) << LogText();
-    auto ground = MakeTexture(1, 1, {kGround}, true);
+    // 2 x 2: a 1 x 1 texture is a whole mipmap chain by itself.
+    auto ground = MakeTexture(2, 2, {kGround, kGround, kGround, kGround}, true);
     ASSERT_EQ(renderer->CreateTexture(ground.get()), ERROR_NONE);
     ground->propertyFlags |= TextureProperties::FILTERS;
     renderer->ApplyTextureStates(ground.get());
