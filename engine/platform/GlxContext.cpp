@@ -113,9 +113,12 @@ bool GlxContext::SwapBuffers()
     X11ErrorTrap trap(m_display);
     glXSwapBuffers(m_display, m_window);
     if (trap.Failed()) {
-        LogFailure("glXSwapBuffers", m_window, trap);
+        // Once per run of failures: a vanished window fails every frame.
+        if (!m_swapFailing) LogFailure("glXSwapBuffers", m_window, trap);
+        m_swapFailing = true;
         return false;
     }
+    m_swapFailing = false;
     return true;
 }
 

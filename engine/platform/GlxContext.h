@@ -32,4 +32,5 @@ private:
     void* m_visual = nullptr;  // XVisualInfo of the window, owned (XFree)
     __GLXcontextRec* m_context = nullptr;  // owned (glXDestroyContext)
     bool m_current = false;
+    bool m_swapFailing = false;
 };

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/VekEngine.h"
 #include "render/DisplayDefaults.h"
+#include "render/LightRecord.h"
 #include "render/Material.h"
 #include "render/OpenGLRenderer.h"
 #include "render/PrimitiveInfo.h"

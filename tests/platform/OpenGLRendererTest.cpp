@@ -296,6 +296,31 @@ TEST_F(OpenGLRendererTest, DrawsAtEqualDepthPassTheDepthTest)
     ExpectColumns(Frame(), 0, kWidth - 1, 0xFF0000);
 }
 
+TEST_F(OpenGLRendererTest, ADirectionalLightLightsTheGroundFromWhereItShines)
+{
+    Renderer* renderer = OpenRenderer();
+    ASSERT_NE(renderer, nullptr) << LogText();
+    renderer->SetClearColor(kClearColor);
+    renderer->SetAmbientLight(VECTOR4{0.0f, 0.0f, 0.0f, 1.0f});
+    Quad quad(-1.0f, 1.0f);  // normals face the viewer (-z)
+    Material* lit = Material::CreateMaterial();
+    LightRecord light;
+    light.type = LIGHT_DIRECTIONAL;
+    light.color = VECTOR4{1.0f, 0.0f, 0.0f, 1.0f};
+    light.specularFactor = 0.0f;
+    for (const float z : {1.0f, -1.0f}) {
+        SCOPED_TRACE(z);
+        light.direction = VECTOR3{0.0f, 0.0f, z};
+        DrawingComponent::onDraw = [&](Renderer* r) {
+            r->ClearLights();
+            r->AddLight(light);
+            r->Submit(RENDERBUCKET_IMMEDIATE, quad.info.get(), lit, 0.0f);
+        };
+        // Shining along +z it meets the faces head on; along -z it lights their backs only.
+        ExpectColumns(Frame(), 0, kWidth - 1, z > 0.0f ? 0xFF0000 : 0x000000);
+    }
+}
+
 // Fullscreen in a child window is refused; the renderer is left without a context, draws
 // nothing, says so once, and the next reset goes windowed again.
 TEST_F(OpenGLRendererTest, AFailedResetFallsBackToWindowed)
