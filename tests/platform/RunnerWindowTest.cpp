@@ -34,10 +34,14 @@ protected:
         return path.string();
     }
 
-    // Runs the runner with arguments; returns its exit status, output in output.
+    // Runs the runner with arguments; returns its exit status, output in output. The runner
+    // unloads the engine and with it Mesa's driver, whose globals still point at the driver's
+    // allocations: leak detection would blame those on the runner, so it is off for the
+    // child (the engine's own code is leak-checked in this process, where the driver stays).
     int Run(const std::string& arguments, std::string& output)
     {
-        const std::string command = std::string(VEK_RUNNER_PATH) + " " + arguments + " 2>&1";
+        const std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) + " " + arguments + " 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) return -1;
         char buffer[512];

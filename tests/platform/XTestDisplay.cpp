@@ -1,14 +1,41 @@
 #include "XTestDisplay.h"
 
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <link.h>
 
 namespace {
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+int PinDriver(dl_phdr_info* info, std::size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+// Mesa unloads its driver with the last GLX connection, and with it the globals that still
+// point at the driver's allocations: LeakSanitizer would report those as leaks at exit. A
+// context made once here loads the driver, which then stays for the life of the process.
+void KeepOpenGLDriverLoaded(Display* display)
+{
+    int attributes[] = {GLX_RGBA, None};
+    XVisualInfo* visual = glXChooseVisual(display, DefaultScreen(display), attributes);
+    if (visual == nullptr) return;
+    GLXContext context = glXCreateContext(display, visual, nullptr, True);
+    if (context != nullptr) glXDestroyContext(display, context);
+    XFree(visual);
+    dl_iterate_phdr(&PinDriver, nullptr);
+}
 
 } // namespace
 
@@ -19,6 +46,7 @@ XTestDisplay::XTestDisplay()
     m_host = XOpenDisplay(m_server.Name().c_str());
     // The tests destroy windows behind the engine's back; their own requests may then fail.
     XSetErrorHandler(&IgnoreXError);
+    if (m_host != nullptr) KeepOpenGLDriverLoaded(m_host);
 }
 
 XTestDisplay::~XTestDisplay()
