@@ -30,17 +30,6 @@ protected:
         Vek::Log::SetSink(nullptr);
         Vek::Log::SetLevel(Vek::LOG_FORCED);
     }
-
-    // Whether another client could take the pointer now.
-    bool PointerIsFree()
-    {
-        Display* host = display().Host();
-        const int result = XGrabPointer(host, DefaultRootWindow(host), False, ButtonPressMask, GrabModeAsync,
-                                        GrabModeAsync, None, None, CurrentTime);
-        if (result == GrabSuccess) XUngrabPointer(host, CurrentTime);
-        XSync(host, False);
-        return result == GrabSuccess;
-    }
 };
 
 TEST_F(X11HostWindowTest, ReadsTheClientSizeOfAHostWindow)
@@ -96,15 +85,15 @@ TEST_F(X11HostWindowTest, HidingTheCursorGrabsThePointerUntilShownAgain)
     const Window id = display().CreateTopLevel(64, 64);
     X11HostWindow window;
     ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
-    ASSERT_TRUE(PointerIsFree());
+    ASSERT_TRUE(display().PointerIsFree());
     EXPECT_TRUE(window.HideAndConfineCursor());
     EXPECT_TRUE(window.HideAndConfineCursor());  // twice: still hidden and confined
-    EXPECT_FALSE(PointerIsFree());
+    EXPECT_FALSE(display().PointerIsFree());
     window.ShowCursor();
-    EXPECT_TRUE(PointerIsFree());
+    EXPECT_TRUE(display().PointerIsFree());
     window.HideAndConfineCursor();
     window.Close();  // closing lets go of the pointer too
-    EXPECT_TRUE(PointerIsFree());
+    EXPECT_TRUE(display().PointerIsFree());
     display().Destroy(id);
 }
 

@@ -93,3 +93,30 @@ std::vector<std::uint32_t> XTestDisplay::ReadPixels(Window window, unsigned widt
     XDestroyImage(image);
     return pixels;
 }
+
+void XTestDisplay::Move(XWindow window, int x, int y)
+{
+    XMoveWindow(m_host, window, x, y);
+    XSync(m_host, False);
+}
+
+bool XTestDisplay::Geometry(XWindow window, int& x, int& y, unsigned& width, unsigned& height)
+{
+    XSync(m_host, False);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_host, window, &attributes) == 0) return false;
+    Window child = 0;
+    XTranslateCoordinates(m_host, window, attributes.root, 0, 0, &x, &y, &child);
+    width = static_cast<unsigned>(attributes.width);
+    height = static_cast<unsigned>(attributes.height);
+    return true;
+}
+
+bool XTestDisplay::PointerIsFree()
+{
+    const int result = XGrabPointer(m_host, DefaultRootWindow(m_host), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(m_host, CurrentTime);
+    XSync(m_host, False);
+    return result == GrabSuccess;
+}

@@ -27,6 +27,11 @@ public:
     // A mapped child of parent.
     XWindow CreateChild(XWindow parent, unsigned width, unsigned height);
     void Destroy(XWindow window);
+    void Move(XWindow window, int x, int y);
+    // The window's position relative to the root and its size; false when it is gone.
+    bool Geometry(XWindow window, int& x, int& y, unsigned& width, unsigned& height);
+    // Whether another client could grab the pointer now.
+    bool PointerIsFree();
 
     // The window's pixels as 0x00RRGGBB, rows top first; empty when they cannot be read.
     std::vector<std::uint32_t> ReadPixels(XWindow window, unsigned width, unsigned height);
