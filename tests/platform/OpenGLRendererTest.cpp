@@ -321,6 +321,20 @@ TEST_F(OpenGLRendererTest, ADirectionalLightLightsTheGroundFromWhereItShines)
     }
 }
 
+TEST_F(OpenGLRendererTest, FogCoversWhatLiesBeyondItsEnd)
+{
+    Renderer* renderer = OpenRenderer();
+    ASSERT_NE(renderer, nullptr) << LogText();
+    Quad quad(-1.0f, 1.0f);  // at eye distance 0.5
+    Material* unlit = Material::CreateMaterial();
+    unlit->renderFlags = RenderFlags::Z_READ | RenderFlags::Z_WRITE | RenderFlags::FOG;
+    DrawEachFrame(quad.info.get(), unlit);
+    ExpectColumns(Frame(), 0, kWidth - 1, kWhite);  // fog is off until the environment turns it on
+    renderer->SetFogEnabled(1);
+    renderer->SetFog(VECTOR4{0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 0.25f);
+    ExpectColumns(Frame(), 0, kWidth - 1, 0x00FF00);
+}
+
 // Fullscreen in a child window is refused; the renderer is left without a context, draws
 // nothing, says so once, and the next reset goes windowed again.
 TEST_F(OpenGLRendererTest, AFailedResetFallsBackToWindowed)
