@@ -423,4 +423,35 @@ TEST_F(RendererTest, ExtraPassesDrawAfterTheMaterial)
                                         "drawDynamicPrimitives(1 from 0, pass 1)"}));
 }
 
+class CameraStandIn : public EngineComponent {
+public:
+    const char* ClassName() const override { return "Camera stand-in"; }
+    EngineComponentType ComponentType() const override { return CAMERA; }
+};
+
+TEST_F(RendererTest, FollowsTheCameraAndTheFullscreenSwitch)
+{
+    Renderer* renderer = CreateRenderer();
+    engine->SetComponentFactory(CAMERA, [](void*) -> EngineComponent* { return new CameraStandIn; });
+    engine->CreateComponent(CAMERA, nullptr);
+    MATRIX44 view = MATRIX44_IDENTITY;
+    view.m[3][2] = 5.0f;
+    renderer->SetTransform(TRANSFORM_VIEW, view);
+    engine->RemoveComponent(CAMERA);
+    EXPECT_NE(LogText().find("(renderer resetting view)\n"), std::string::npos);
+    EXPECT_EQ(renderer->Transform(TRANSFORM_VIEW).m[3][2], 0.0f);
+
+    Run(*renderer, "R() { ToggleFullscreen() }");
+    EXPECT_EQ(DisplayDefaults::Get().fullscreen, 1);
+    EXPECT_EQ(renderer->GetDisplaySettings().fullscreen, 0);  // until the next reset
+    Run(*renderer, "R() { Reset() }");
+    EXPECT_EQ(renderer->GetDisplaySettings().fullscreen, 1);
+    Recorder(renderer).TakeCalls();
+    engine->Activate(0);
+    engine->Activate(1);
+    EXPECT_EQ(Only(Recorder(renderer).Calls(), {"restoreDisplayMode", "resetDevice"}),
+              (std::vector<std::string>{"restoreDisplayMode()", "resetDevice()"}));
+    DisplayDefaults::Restore();
+}
+
 } // namespace
