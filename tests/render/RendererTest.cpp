@@ -344,6 +344,30 @@ TEST_F(RendererTest, QueuedObjectsKeepTheLightsTheyWereSubmittedWith)
     EXPECT_EQ(*(drawSecond - 1), "setPointLight(1, 0 0 0, 0 0 1 1, 5, 1)");
 }
 
+TEST_F(RendererTest, QueuedEntriesWithoutAMaterialKeepTheirRenderState)
+{
+    Renderer* renderer = CreateRenderer();
+    Geometry noDepth(1), blended(2);
+    DrawingComponent::onDraw = [&](Renderer* r) {
+        r->SetRenderFlags(RenderFlags::Z_READ);
+        r->Submit(RENDERBUCKET_INTERFACE, noDepth.info.get(), nullptr, 0.0f);
+        r->SetRenderFlags(RenderFlags::ALPHABLEND);
+        r->SetBlendModes(BlendModes::SRCALPHA, BlendModes::INVSRCALPHA);
+        r->Submit(RENDERBUCKET_INTERFACE, blended.info.get(), nullptr, 0.0f);
+        r->SetRenderFlags(RenderFlags::LIGHTING);
+    };
+    Recorder(renderer).TakeCalls();
+    engine->Update(0.1f);
+    const std::vector<std::string> calls = Recorder(renderer).Calls();
+    const auto first = std::find(calls.begin(), calls.end(), noDepth.Draw());
+    const auto second = std::find(calls.begin(), calls.end(), blended.Draw());
+    ASSERT_TRUE(first != calls.end() && second != calls.end());
+    EXPECT_EQ(std::vector<std::string>(first - 3, first),
+              (std::vector<std::string>{"setRenderFlag(0x01, 0)", "setRenderFlag(0x02, 1)", "setBlendModes(0, 0)"}));
+    EXPECT_EQ(std::vector<std::string>(second - 3, second),
+              (std::vector<std::string>{"setRenderFlag(0x02, 0)", "setRenderFlag(0x20, 1)", "setBlendModes(3, 5)"}));
+}
+
 TEST_F(RendererTest, ViewportAndScreenCoordinates)
 {
     Renderer* renderer = CreateRenderer();
