@@ -4,6 +4,7 @@
 #include "PictureBytes.h"
 #include "assets/ImageFile.h"
 #include "core/TextBuffer.h"
+#include "core/VekEngine.h"
 #include "core/WorldAge.h"
 #include "script/ResourceManager.h"
 #include "script/Value.h"
@@ -383,6 +384,25 @@ TEST_F(TextureTest, FirstLoadOfABrokenPictureIsNeverHandedOut)
         EXPECT_EQ(out, nullptr);
     }
     EXPECT_EQ(Lines().back(), "*** ERROR: file error 16bit tga files are not supported\n");
+}
+
+TEST_F(TextureTest, ScriptsSetTheScalingAndFlagTexturesForReloading)
+{
+    const std::string path = WriteFile("ground.bmp", Bmp{.width = 4, .height = 2}.Bytes());
+    VekEngine::CreateInstance();
+    Engine* engine = VekEngine::Instance();
+    ASSERT_EQ(engine->ExecuteScript("SetTextureScaling(0.5, 0)"), ERROR_NONE);
+    Texture* ground = LoadTexture("ground.bmp");
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(ground->width, 2u);
+    EXPECT_EQ(ground->height, 1u);
+
+    WriteFile("ground.bmp", Bmp{.width = 8, .height = 6}.Bytes());
+    ASSERT_EQ(engine->ExecuteScript(("MakeResourceDirty(\"" + path + "\")").c_str()), ERROR_NONE);
+    EXPECT_EQ(LoadTexture("ground.bmp"), ground);
+    EXPECT_EQ(ground->width, 4u);
+    EXPECT_EQ(ground->height, 3u);
+    VekEngine::DeleteInstance();
 }
 
 } // namespace
