@@ -220,6 +220,16 @@ TEST_F(OpenGLRendererTest, ColourPackingClampsEachComponent)
     EXPECT_EQ(backend->ColorToVertexColor(2.0f, -1.0f, 0.25f, 7.0f), 0xFF3F00FFu);
 }
 
+TEST_F(OpenGLRendererTest, ATextureShorterThanItsSizeIsRefusedNotRead)
+{
+    Renderer* renderer = OpenRenderer();
+    ASSERT_NE(renderer, nullptr) << LogText();
+    auto texture = MakeTexture(4, 4, {kGround}, true);  // 1 pixel of 16
+    EXPECT_EQ(renderer->CreateTexture(texture.get()), ERROR_INVALID_ARGUMENT);
+    EXPECT_TRUE(LogHas("CreateTexture of a texture without its pixels")) << LogText();
+    EXPECT_EQ(texture->deviceTexture, nullptr);
+}
+
 // Names of the old context are forgotten at a reset: recreating the textures in another
 // order must not delete one texture's new name as the other's old one.
 TEST_F(OpenGLRendererTest, TextureNamesDoNotOutliveTheirContext)
