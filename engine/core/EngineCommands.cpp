@@ -17,12 +17,6 @@
 
 namespace {
 
-// Scripts that run scripts (RunScript, bindings, delayed scripts) could otherwise recurse
-// until the stack runs out.
-constexpr int kMaxScriptDepth = 200;
-
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
-
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value->kind == kind; }
 
 bool IsNumber(const VALUE* value) { return value->kind == VALUE_INT || value->kind == VALUE_FLOAT; }
