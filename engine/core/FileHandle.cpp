@@ -7,15 +7,6 @@
 
 namespace {
 
-std::string NativePath(const char* path)
-{
-    std::string native(path != nullptr ? path : "");
-    for (char& c : native) {
-        if (c == '\\') c = '/';
-    }
-    return native;
-}
-
 // Closes the descriptor unless it has been handed on.
 class Descriptor {
 public:
@@ -52,6 +43,15 @@ bool MakeBlocking(int descriptor)
 }
 
 } // namespace
+
+std::string NativePath(const char* path)
+{
+    std::string native(path != nullptr ? path : "");
+    for (char& c : native) {
+        if (c == '\\') c = '/';
+    }
+    return native;
+}
 
 FileHandle OpenNativeFile(const char* path, const char* mode)
 {
