@@ -1,6 +1,7 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "world/World.h"
 
 #include <strings.h>
 
@@ -18,7 +19,7 @@ EngineComponent* Unavailable(const char* name)
 
 EngineComponent* CreateWindowComponent(void*) { return Unavailable("WINDOW"); }
 EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
-EngineComponent* CreateWorldComponent(void*) { return Unavailable("WORLD"); }
+EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }

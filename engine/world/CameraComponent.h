@@ -3,6 +3,7 @@
 #include "core/EngineComponent.h"
 
 class CameraEffect;
+class CommandTree;
 class Object;
 struct FRUSTUM;
 
@@ -20,6 +21,8 @@ public:
     virtual void SetHost(Object* host) = 0;
     // A new effect owned by the camera, or null when none can be made.
     virtual CameraEffect* AddCameraEffect() = 0;
+    // Executes commands (a script's child block) on an effect this camera made.
+    virtual void ConfigureEffect(CameraEffect* effect, LinkedList<CommandTree>* commands) = 0;
 
     // The camera component in its slot, or null.
     static CameraComponent* Get();

@@ -137,6 +137,9 @@ public:
     // no object is updated twice in one pass.
     unsigned LastUpdatePass() const { return m_lastUpdatePass; }
     void SetLastUpdatePass(unsigned pass) { m_lastUpdatePass = pass; }
+    // The index of the repository list the object lives in; -1 outside a repository.
+    int PoolType() const { return m_poolType; }
+    void SetPoolType(int type) { m_poolType = type; }
 
     static ObjectTypeInfo s_typeInfo;
     static Object* Create();
@@ -177,6 +180,7 @@ private:
     int m_removalFlag = 0;
     float m_renderDistance = kRenderDistanceUnset;
     unsigned m_lastUpdatePass = 0;
+    int m_poolType = -1;
 
 public:
     static constexpr float kRenderDistanceUnset = -1e38f;
