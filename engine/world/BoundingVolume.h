@@ -28,6 +28,7 @@ public:
     // Back to a new node's volume: BOUNDING_ALWAYS, clip distance 1e38, radius 0, empty boxes.
     void Reset();
 
+    SceneNode* Node() const { return m_node; }
     BOUNDING_TYPE Type() const { return m_type; }
     void SetType(BOUNDING_TYPE type) { m_type = type; }
     float Radius() const { return m_radius; }

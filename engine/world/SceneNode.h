@@ -131,13 +131,14 @@ private:
     void releaseChildren();
     void markWorldDirty();
     void markAncestorsBoundsDirty();
+    static void markBoundsDirtyFrom(SceneNode* node);
     void buildCells(const VECTOR3& min, const VECTOR3& max, int dx, int dy, int dz);
     bool sinkIntoCell(BoundingVolume& volume);
     void climbOutOfCell(BoundingVolume& volume);
     bool isGroupOfCameraHost() const;
     bool matchesMasks(unsigned long flagMask, unsigned long typeMask) const;
     Object* collidableOwner() const;
-    bool exactLineTest(SceneNode* candidate, const CollisionTestInfo& info, CollisionInfo* hit);
+    bool isIgnoredByLineTest(const CollisionTestInfo& info) const;
     void drawDebugVolume();
 
     Container<SceneNode*>* m_childLink;       // entry in the parent's children list
@@ -158,5 +159,4 @@ private:
     unsigned m_cellCount;  // the first m_cellCount children are this node's cells
     int m_hasObjectChildren;
 
-    friend class SceneNodePool;
 };
