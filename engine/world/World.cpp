@@ -326,7 +326,7 @@ ERROR_CODE World::executeWithTwoValues(CommandTree* command, bool& handled)
 
 ERROR_CODE World::addObjects(CommandTree* /*command*/)
 {
-    return BaseError(ERROR_NOT_SUPPORTED, "AddObjects: density pictures cannot be read in this build");
+    return BaseError(ERROR_FAILED, "AddObjects: density pictures cannot be read in this build");
 }
 
 ERROR_CODE World::executeWithMoreValues(CommandTree* command, bool& handled)
