@@ -1,6 +1,7 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "render/Renderer.h"
 #include "world/World.h"
 
 #include <strings.h>
@@ -34,12 +35,7 @@ EngineComponent* CreateNetworkComponent(void* param)
 
 EngineComponent* CreateRendererComponent(void* param)
 {
-    const char* backend = ParamText(param);
-    if (strcasecmp(backend, "DIRECT3D") != 0 && strcasecmp(backend, "OPENGL") != 0) {
-        BaseError(ERROR_FAILED, "'%s' unknown renderer type", backend);
-        return nullptr;
-    }
-    return Unavailable("RENDERER");
+    return Renderer::CreateRenderer(ParamText(param));
 }
 
 EngineComponent* CreateSoundComponent(void* param)
