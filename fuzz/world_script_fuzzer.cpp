@@ -3,12 +3,15 @@
 // queries the scene. Reaches the removal paths of the update loop and the scene graph.
 #include "core/Log.h"
 #include "core/VekEngine.h"
+#include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "world/CollisionInfo.h"
 #include "world/CollisionTestInfo.h"
 #include "world/Object.h"
 #include "world/ObjectTypeRegistry.h"
 #include "world/World.h"
+
+#include "../tests/world/NullRenderBackend.h"
 
 #include <climits>
 #include <cstddef>
@@ -108,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RunOnWorld(*world, "AllowObjectType(Object, 64); AllowObjectType(Probe, 64);");
     RunOnWorld(*world, std::string(reinterpret_cast<const char*>(data), size));
 
-    static char rendererStandIn;
+    static Renderer renderer(nullptr, new NullRenderBackend());
     for (int frame = 0; frame < 6; ++frame) {
         engine->Update(0.5f);
-        world->Draw(reinterpret_cast<Renderer*>(&rendererStandIn));
+        world->Draw(&renderer);
         Query(*world);
         for (int type = 0; type < world->Repository().TypeCount(); ++type)
             Require(world->Repository().LiveCount(type) <= 64);

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/TextBuffer.h"
+#include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
 #include "script/Value.h"
@@ -107,9 +108,20 @@ void Object::Update(float seconds)
 
 void Object::Draw(Renderer* renderer)
 {
-    // LOCK_VIEW objects are drawn with the translation taken out of the renderer's view
-    // transform (saved and restored around drawThisObject) once the renderer provides it.
+    if ((m_flags & LOCK_VIEW) == 0 || renderer == nullptr) {
+        drawThisObject(renderer);
+        return;
+    }
+    // Centred on the viewer: the view without its translation.
+    MATRIX44 saved;
+    renderer->GetTransform(TRANSFORM_VIEW, saved);
+    MATRIX44 locked = saved;
+    locked.m[3][0] = 0.0f;
+    locked.m[3][1] = 0.0f;
+    locked.m[3][2] = 0.0f;
+    renderer->SetTransform(TRANSFORM_VIEW, locked);
     drawThisObject(renderer);
+    renderer->SetTransform(TRANSFORM_VIEW, saved);
 }
 
 void Object::ProcessInput(InputData* /*input*/) {}

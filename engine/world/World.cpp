@@ -5,6 +5,7 @@
 #include "core/Profiler.h"
 #include "core/VekEngine.h"
 #include "core/WorldAge.h"
+#include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
@@ -206,6 +207,8 @@ void World::Draw(Renderer* renderer)
         for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next)
             node->item->Draw(renderer);
     }
+    renderer->AddStatistic(STAT_VISIBLE_OBJECTS, m_drawList.Count());
+    renderer->AddStatistic(STAT_VISIBLE_LIGHTS, m_lightList.Count());
 }
 
 int World::ChooseLights(Object* object, int freeSlots, Object** chosen) const

@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "core/VekEngine.h"
 #include "core/WorldAge.h"
+#include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "world/Object.h"
 #include "world/ObjectTypeRegistry.h"
@@ -61,7 +62,12 @@ public:
         return Object::AddUpdateFunction(name);
     }
 
-    void drawThisObject(Renderer* /*renderer*/) override { Journal().push_back(std::string("draw ") + label); }
+    void drawThisObject(Renderer* renderer) override
+    {
+        Journal().push_back(std::string("draw ") + label);
+        if (renderer != nullptr) s_viewTranslationX = renderer->Transform(TRANSFORM_VIEW).m[3][0];
+    }
+    static inline float s_viewTranslationX = 0.0f;  // what the last drawn probe saw
 
     char label[16] = {};
     Object* victim = nullptr;  // the object the removing and moving functions act on

@@ -1,3 +1,4 @@
+#include "NullRenderBackend.h"
 #include "WorldFixture.h"
 
 #include "world/CameraComponent.h"
@@ -275,13 +276,13 @@ private:
     Object* m_host = nullptr;
 };
 
-Renderer* SomeRenderer()
-{
-    static char stand_in;
-    return reinterpret_cast<Renderer*>(&stand_in);  // never dereferenced by the world
-}
+// A real renderer over a backend that draws nothing; the test owns it, not the engine.
+class WorldDrawTest : public WorldTest {
+protected:
+    Renderer renderer{nullptr, new NullRenderBackend()};
+};
 
-TEST_F(WorldTest, WithoutACameraEveryUpdatedVisibleObjectIsDrawn)
+TEST_F(WorldDrawTest, WithoutACameraEveryUpdatedVisibleObjectIsDrawn)
 {
     OnWorld("AllowObjectType(Probe);");
     Probe* shown = AddProbe("shown");
@@ -295,11 +296,30 @@ TEST_F(WorldTest, WithoutACameraEveryUpdatedVisibleObjectIsDrawn)
     fresh->SetFlag(VISIBLE, 1);
     Journal().clear();
     world->Draw(nullptr);  // no renderer: nothing to draw with
-    world->Draw(SomeRenderer());
+    world->Draw(&renderer);
     EXPECT_EQ(Journal(), (Lines{"draw late", "draw shown"}));
+    EXPECT_EQ(renderer.Statistic(STAT_VISIBLE_OBJECTS), 2u);
 }
 
-TEST_F(WorldTest, WithACameraTheSceneIsCulledAndTheHostIsNotDrawn)
+TEST_F(WorldDrawTest, LockedViewObjectsAreDrawnWithoutTheViewsTranslation)
+{
+    OnWorld("AllowObjectType(Probe);");
+    Probe* sky = AddProbe("sky");
+    sky->SetFlag(VISIBLE, 1);
+    world->Update(0.0f);
+    MATRIX44 view = MATRIX44_IDENTITY;
+    view.m[3][0] = 7.0f;
+    renderer.SetTransform(TRANSFORM_VIEW, view);
+
+    world->Draw(&renderer);
+    EXPECT_EQ(Probe::s_viewTranslationX, 7.0f);
+    sky->SetFlag(LOCK_VIEW, 1);
+    world->Draw(&renderer);
+    EXPECT_EQ(Probe::s_viewTranslationX, 0.0f);
+    EXPECT_EQ(renderer.Transform(TRANSFORM_VIEW).m[3][0], 7.0f);  // restored afterwards
+}
+
+TEST_F(WorldDrawTest, WithACameraTheSceneIsCulledAndTheHostIsNotDrawn)
 {
     engine->SetComponentFactory(CAMERA, [](void*) -> EngineComponent* { return new FakeCamera(); });
     engine->CreateComponent(CAMERA, nullptr);
@@ -318,7 +338,7 @@ TEST_F(WorldTest, WithACameraTheSceneIsCulledAndTheHostIsNotDrawn)
     host->TakeCameraControl();
     world->Update(0.0f);
     Journal().clear();
-    world->Draw(SomeRenderer());
+    world->Draw(&renderer);
     EXPECT_EQ(Journal(), (Lines{"draw front"}));
     EXPECT_EQ(front->GetViewDistance(), 10.0f);
 }
