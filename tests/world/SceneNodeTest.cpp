@@ -1,12 +1,15 @@
 #include "SceneTestObject.h"
 
 #include "core/Log.h"
+#include "core/VekEngine.h"
+#include "world/SceneDebugDraw.h"
 #include "world/SceneNode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -430,6 +433,46 @@ TEST_F(SceneGraphTest, AChildIsSkippedWhenItsParentIsFartherThanItsClipDistance)
     m_root.DrawTraversal(FRUSTUM_INTERSECT, ViewFrustum(), 1);
     EXPECT_EQ(2, parent.drawRequests);
     EXPECT_EQ(1, child.drawRequests) << "its own distance 9 is within 50, its parent's 98 is not";
+}
+
+class RecordingDrawer : public SceneDebugDrawer {
+public:
+    void Draw3DLine(const VECTOR3& /*from*/, const VECTOR3& /*to*/, const VECTOR4& colour) override
+    {
+        if (colour.x == 1 && colour.y == 0 && colour.z == 0) ++red;
+        if (colour.x == 0 && colour.y == 1 && colour.z == 0) ++green;
+        if (colour.x == 0 && colour.y == 0 && colour.z == 1) ++blue;
+    }
+    void DrawLabel(const VECTOR3& /*worldPosition*/, const char* text) override { labels.push_back(text); }
+
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    std::vector<std::string> labels;
+};
+
+TEST_F(SceneGraphTest, DrawSceneGraphOutlinesVisitedVolumesThroughTheInstalledDrawer)
+{
+    ASSERT_EQ(ERROR_NONE, m_root.BuildOctree({-100, -100, -100}, {100, 100, 100}, 1, 1, 1));
+    SceneTestObject& a = Make();
+    SceneTestObject& b = Make();
+    AddSphereObject(m_root, a, {0, 0, 50}, 1);
+    AddSphereObject(*a.GetSceneNode(), b, {0, 0, 1}, 1);
+    RecordingDrawer drawer;
+    SetSceneDebugDrawer(&drawer);
+    m_root.DrawTraversal(FRUSTUM_INTERSECT, ViewFrustum(), 1);
+    EXPECT_EQ(0, drawer.green) << "off unless the engine property is on";
+
+    VekEngine::CreateInstance();
+    ASSERT_EQ(ERROR_NONE, VekEngine::Instance()->ExecuteScript("draw_scenegraph = TRUE"));
+    m_root.DrawTraversal(FRUSTUM_INTERSECT, ViewFrustum(), 1);
+    VekEngine::DeleteInstance();
+    SetSceneDebugDrawer(nullptr);
+
+    EXPECT_EQ(12 * 5, drawer.green) << "the root and the four cells the frustum reaches";
+    EXPECT_EQ(48, drawer.blue) << "the group";
+    EXPECT_EQ(96, drawer.red) << "both objects";
+    EXPECT_EQ(std::vector<std::string>{"SC: 8"}, drawer.labels) << "the group sits directly in the root";
 }
 
 // --- Line tests -----------------------------------------------------------------------------
