@@ -69,6 +69,12 @@ public:
     }
     static inline float s_viewTranslationX = 0.0f;  // what the last drawn probe saw
 
+    // A probe's geometry is its bounding volume.
+    int TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit) override
+    {
+        return GetSceneNode() != nullptr ? GetSceneNode()->ObjectNode()->GetBoundingVolume().LineHit(start, end, hit) : 0;
+    }
+
     char label[16] = {};
     Object* victim = nullptr;  // the object the removing and moving functions act on
     static ObjectTypeInfo s_probeType;
