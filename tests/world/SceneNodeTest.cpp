@@ -375,6 +375,11 @@ TEST_F(SceneGraphTest, FrustumQueryCullsMasksAndSkipsCameraHostGroups)
     EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0x2, 0, FRUSTUM_INTERSECT));
     EXPECT_EQ(&farAway, found.First()->item);
     found.Clear();
+    FRUSTUM beyondTheRootSphere = ViewFrustum();
+    beyondTheRootSphere.planes[0] = {0, 0, 1, -15000};
+    EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, beyondTheRootSphere, 0, 0, 0, FRUSTUM_INTERSECT))
+        << "the root's own sphere does not limit the query";
+    found.Clear();
 
     AddSphereObject(*host.GetSceneNode(), carried, {0, 0, 5}, 1);
     EXPECT_EQ(2, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0, 0, FRUSTUM_INTERSECT))
