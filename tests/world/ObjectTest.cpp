@@ -219,3 +219,22 @@ TEST_F(ObjectScriptTest, NonSceneObjectsNeedAnAllowedType)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectScriptTest, AnObjectThatFindsNoPlaceInTheSceneGoesBackUnused)
+{
+    Object* loose = world->CreateNonSceneObject(0, nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(world->AddObject(0, loose), nullptr);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"*** ERROR:  could not add object to the scene graph\n"}));
+    EXPECT_EQ(world->Repository().LiveCount(0), 0u);
+    // The object that was never activated is handed out again and works.
+    Probe* probe = AddProbe("p");
+    ASSERT_NE(probe, nullptr);
+    world->Update(1.0f);
+    EXPECT_EQ(Updates(), (std::vector<std::string>{"p"}));
+    delete loose;
+}
+
+} // namespace
