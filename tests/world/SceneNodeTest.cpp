@@ -173,6 +173,14 @@ TEST_F(SceneGraphTest, GroupRadiusMergesSpheresPointsAndMergedBoxesButNotBoxes)
     EXPECT_FLOAT_EQ(7.0f, group->GetBoundingVolume().Radius());
 }
 
+TEST_F(SceneGraphTest, TheRootKeepsItsFixedSphere)
+{
+    SceneTestObject& a = Make();
+    AddSphereObject(m_root, a, {3, 0, 0}, 1);
+    EXPECT_EQ(BOUNDING_SPHERE, m_root.GetBoundingVolume().Type());
+    EXPECT_FLOAT_EQ(SceneNode::ROOT_RADIUS, m_root.GetBoundingVolume().Radius());
+}
+
 TEST_F(SceneGraphTest, SetRadiusOnAGroupSetsTheObjectsOwnNode)
 {
     SceneTestObject& a = Make();
