@@ -49,6 +49,9 @@ public:
                  if (Self(o).victim != nullptr) Self(o).victim->RemoveFromWorld(1);
              }},
             {"RemoveSelf", [](Object* o, float) { o->RemoveFromWorld(1); }},
+            {"DropWorld", [](Object*, float) {
+                 VekEngine::Instance()->ExecuteScript("Engine(){ RemoveComponent(WORLD); CreateComponent(WORLD); }");
+             }},
             {"PullVictimForward", [](Object* o, float) {
                  if (Self(o).victim != nullptr) Self(o).victim->SetFlag(REQUIRES_UPDATE, 1);
              }},

@@ -41,6 +41,18 @@ TEST_F(WorldTest, RemovingAnObjectWithChildrenDuringTheLoopSkipsTheReleasedChild
     EXPECT_EQ(world->Repository().FirstLive(0), last);
 }
 
+TEST_F(WorldTest, AnObjectCannotRemoveOrReplaceTheWorldThatUpdatesIt)
+{
+    OnWorld("AllowObjectType(Probe);");
+    Probe* probe = AddProbe("p");
+    probe->AddUpdateFunction("DropWorld");
+    engine->Update(1.0f);
+    EXPECT_EQ(VekEngine::GetComponent(WORLD), world);
+    EXPECT_EQ(Errors(), (Lines{"*** ERROR:  cannot remove the WORLD component while it is running\n",
+                               "*** ERROR:  cannot remove the WORLD component while it is running\n"}));
+    EXPECT_EQ(Updates(), (Lines{"p"}));
+}
+
 TEST_F(WorldTest, ObjectsThatPullEachOtherForwardAreUpdatedOncePerPass)
 {
     OnWorld("AllowObjectType(Probe);");
