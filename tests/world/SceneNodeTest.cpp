@@ -402,6 +402,23 @@ TEST_F(SceneGraphTest, FrustumQueryCullsMasksAndSkipsCameraHostGroups)
     delete found.Pool();
 }
 
+TEST_F(SceneGraphTest, SphereQueryTestsTheChildrenOfAGroupLargerThanTheQuery)
+{
+    SceneTestObject& big = Make();
+    SceneTestObject& near = Make();
+    SceneTestObject& far = Make();
+    AddSphereObject(m_root, big, {0, 0, 0}, 50);
+    AddSphereObject(*big.GetSceneNode(), near, {2, 0, 0}, 1);
+    AddSphereObject(*big.GetSceneNode(), far, {40, 0, 0}, 1);
+    LinkedList<Object*> found(new ContainerPool<Object*>("QueryResult"));
+    EXPECT_EQ(2, m_root.GetObjectsInSphere(&found, 0, 0, {0, 0, 0}, 5, FRUSTUM_INTERSECT));
+    std::vector<Object*> objects;
+    for (auto* link = found.First(); link != nullptr; link = link->next) objects.push_back(link->item);
+    EXPECT_EQ((std::vector<Object*>{&big, &near}), objects) << "the far child lies 39 away";
+    found.Clear();
+    delete found.Pool();
+}
+
 TEST_F(SceneGraphTest, DrawTraversalCullsByFrustumAndClipDistance)
 {
     SceneTestObject& seen = Make();
