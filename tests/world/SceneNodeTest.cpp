@@ -595,6 +595,29 @@ TEST_F(LineTestGraph, ObjectsWithoutSolidVolumesAndPlainObjectsAreNeverHit)
     EXPECT_EQ(0, Test({0, 0, 0}, {0, 0, 100}, &hit));
 }
 
+TEST_F(LineTestGraph, FindsObjectsThatSankIntoOctreeCells)
+{
+    ASSERT_EQ(ERROR_NONE, m_root.BuildOctree({-100, -100, -100}, {100, 100, 100}, 2, 2, 2));
+    SceneTestObject& nearer = Make();
+    SceneTestObject& farther = Make();
+    Collidable(farther, {60, 10, 10}, 1, 1);
+    Collidable(nearer, {-60, 10, 10}, 1, 1);
+    for (int update = 0; update < 3; ++update) {
+        nearer.GetSceneNode()->UpdateCell();
+        farther.GetSceneNode()->UpdateCell();
+    }
+    ASSERT_EQ(NODE_CELL, nearer.GetSceneNode()->Parent()->Kind());
+    ASSERT_NE(&m_root, nearer.GetSceneNode()->Parent()->Parent()) << "two levels down";
+
+    CollisionInfo hit;
+    ASSERT_EQ(1, Test({-99, 10, 10}, {99, 10, 10}, &hit));
+    EXPECT_EQ(nearer.GetSceneNode(), hit.node);
+    ExpectPoint({-61, 10, 10}, hit.point);
+    ASSERT_EQ(1, Test({99, 10, 10}, {-99, 10, 10}, &hit));
+    EXPECT_EQ(farther.GetSceneNode(), hit.node);
+    EXPECT_EQ(0, Test({-99, 50, 10}, {99, 50, 10}, &hit));
+}
+
 TEST_F(LineTestGraph, HitsInsideGroupsReportTheDeepestNode)
 {
     SceneTestObject& parent = Make();
