@@ -140,10 +140,10 @@ private:
 class ControlInput : public InputComponent {
 public:
     const char* ClassName() const override { return "ControlInput"; }
-    void SetReceiver(Object* receiver) override
+    void SetReceiver(Object* object) override
     {
         Calls().push_back("input receiver");
-        this->receiver = receiver;
+        receiver = object;
     }
     Object* receiver = nullptr;
 };
