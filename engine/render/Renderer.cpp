@@ -51,6 +51,8 @@ void CreateTextureOnDevice(Renderer* renderer, Texture* texture) { renderer->Cre
 
 void CreatePrimitiveOnDevice(Renderer* renderer, PrimitiveInfo* info) { renderer->CreateRendererPrimitiveInfo(info); }
 
+void ApplyStatesOnDevice(Renderer* renderer, Texture* texture) { renderer->ApplyTextureStates(texture); }
+
 } // namespace
 
 // --- Creation -------------------------------------------------------------------------------
@@ -116,7 +118,9 @@ Renderer::Renderer(Window* window, RenderBackend* backend)
     ResourceManager::DeviceHooks hooks = ResourceManager::GetDeviceHooks();
     hooks.createTexture = CreateTextureOnDevice;
     hooks.createPrimitiveInfo = CreatePrimitiveOnDevice;
+    hooks.applyTextureStates = ApplyStatesOnDevice;
     ResourceManager::SetDeviceHooks(hooks);
+    ResourceManager::SetActiveRenderer(this);
 
     addProperty("fps", &m_showFps, PROPERTY_BOOL, sizeof(m_showFps));
     addProperty("fps_highlow", &m_showFpsHighLow, PROPERTY_BOOL, sizeof(m_showFpsHighLow));
@@ -125,6 +129,7 @@ Renderer::Renderer(Window* window, RenderBackend* backend)
 
 Renderer::~Renderer()
 {
+    if (ResourceManager::ActiveRenderer() == this) ResourceManager::SetActiveRenderer(nullptr);
     if (m_open != 0) shutdown();
     emptyBuckets();
 }
@@ -433,8 +438,8 @@ void Renderer::SetTexture(Texture* texture, int stage)
     ++m_statistics[STAT_TEXTURE_CHANGES];
     if (m_backend->HasPerTextureStates() != 0) return;
     if (texture != nullptr)
-        SetStageStates(stage, texture->propertyFlags, static_cast<TEXTURE_OP>(texture->colorOp),
-                       static_cast<TEXTURE_OP>(texture->alphaOp), 1);
+        SetStageStates(stage, texture->propertyFlags, static_cast<TEXTURE_OP>(texture->colorOperation),
+                       static_cast<TEXTURE_OP>(texture->alphaOperation), 1);
     else
         SetColorOp(stage, TextureOps::DISABLE, 1);
 }
@@ -550,8 +555,10 @@ void Renderer::SetTransform(TRANSFORM_TYPE type, const MATRIX44& matrix)
 {
     assert(type >= 0 && type < TRANSFORM_COUNT);
     m_backend->SetTransform(type, matrix);
+    const bool unchanged = std::memcmp(&m_transforms[type], &matrix, sizeof(MATRIX44)) == 0;
     m_transforms[type] = matrix;
-    if (type == TRANSFORM_WORLD) return;
+    // Entries of one view re-send it for every draw: the products stay valid.
+    if (type == TRANSFORM_WORLD || (unchanged && !m_viewportChanged)) return;
     m_viewProjection = m_transforms[TRANSFORM_VIEW] * m_transforms[TRANSFORM_PROJECTION];
     updateScreenMatrix();
 }
@@ -564,7 +571,11 @@ void Renderer::GetTransform(TRANSFORM_TYPE type, MATRIX44& matrix) const
 
 void Renderer::SetTextureTransform(int stage, const MATRIX44& matrix) { m_backend->SetTextureTransform(stage, matrix); }
 
-void Renderer::updateScreenMatrix() { m_screen = m_viewProjection * m_viewport; }
+void Renderer::updateScreenMatrix()
+{
+    m_screen = m_viewProjection * m_viewport;
+    m_viewportChanged = false;
+}
 
 void Renderer::SetViewport(int width, int height)
 {
@@ -575,6 +586,7 @@ void Renderer::SetViewport(int width, int height)
     m_viewport.m[1][1] = -static_cast<float>(height) / 2.0f;
     m_viewport.m[3][0] = static_cast<float>(width) / 2.0f;
     m_viewport.m[3][1] = static_cast<float>(height) / 2.0f;
+    m_viewportChanged = true;
 }
 
 void Renderer::ResetView()
