@@ -3,16 +3,22 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
+#include "core/Random.h"
 #include "core/VekEngine.h"
 #include "core/WorldAge.h"
+#include "assets/ImageFile.h"
+#include "assets/Texture.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
+#include "script/ContentFile.h"
+#include "script/ResourceManager.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
 #include "world/Object.h"
 #include "world/ObjectTypeRegistry.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -327,9 +333,46 @@ ERROR_CODE World::executeWithTwoValues(CommandTree* command, bool& handled)
     return ERROR_NONE;
 }
 
-ERROR_CODE World::addObjects(CommandTree* /*command*/)
+ERROR_CODE World::addObjects(CommandTree* command)
 {
-    return BaseError(ERROR_FAILED, "AddObjects: density pictures cannot be read in this build");
+    const char* script = command->Value(0)->text;
+    const char* image = command->Value(1)->text;
+    const int count = command->Value(2)->intValue;
+    const VECTOR3 centre = command->Value(3)->vector.XYZ();
+    const VECTOR3 size = command->Value(4)->vector.XYZ();
+
+    // A picture that cannot be read scatters nothing; its loader has said why.
+    Texture density;
+    ContentFile file;
+    if (ResourceManager::OpenContentFile(file, image, ContentFile::MODE_READ, nullptr) != ERROR_NONE) return ERROR_NONE;
+    if (ImageFile::Load(density, file, image, 0, 0) != ERROR_NONE) return ERROR_NONE;
+    file.Close();
+    if (count <= 0 || density.width == 0 || density.height == 0) return ERROR_NONE;
+
+    const float cells = static_cast<float>(count);
+    const float stepX = size.x / cells;
+    const float stepZ = size.z / cells;
+    const float originX = centre.x - size.x / 2.0f;
+    const float originZ = centre.z - size.z / 2.0f;
+    VekEngine* engine = VekEngine::Instance();
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t column = static_cast<std::uint64_t>(density.width) * static_cast<std::uint64_t>(i) /
+                                     static_cast<std::uint64_t>(count);
+        for (int j = 0; j < count; ++j) {
+            const std::uint64_t row = static_cast<std::uint64_t>(density.height) * static_cast<std::uint64_t>(j) /
+                                      static_cast<std::uint64_t>(count);
+            const float chance = density.pixels[(row * density.width + column) * 4] / 255.0f;
+            if (!(Random::NextFraction() < chance)) continue;
+            // The x jitter is drawn before the z jitter.
+            VECTOR3 position;
+            position.x = originX + size.x * static_cast<float>(i) / cells + stepX / 2.0f - Random::NextFraction() * stepX;
+            position.y = size.y;
+            position.z = originZ + size.z * static_cast<float>(j) / cells + stepZ / 2.0f - Random::NextFraction() * stepZ;
+            engine->SetVariableVector3(0, position);
+            engine->RunScript(script);
+        }
+    }
+    return ERROR_NONE;
 }
 
 ERROR_CODE World::executeWithMoreValues(CommandTree* command, bool& handled)
