@@ -16,6 +16,7 @@
 #include "world/CameraComponent.h"
 #include "world/Object.h"
 #include "world/ObjectTypeRegistry.h"
+#include "world/RendererSceneDebugDrawer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -199,6 +200,9 @@ void World::Draw(Renderer* renderer)
     if (renderer == nullptr) return;
     if (CameraComponent* camera = CameraComponent::Get()) {
         ProfileScope scope(3, "SceneTraversal");
+        // With draw_scenegraph on, the traversal outlines the volumes with this renderer.
+        RendererSceneDebugDrawer debugDrawer(renderer);
+        ScopedSceneDebugDrawer installedDrawer(&debugDrawer);
         m_root.DrawTraversal(FRUSTUM_INTERSECT, camera->GetFrustum(), 1);
     } else {
         ProfileScope scope(2, "BFSceneTraversal");
