@@ -178,7 +178,7 @@ void World::Update(float seconds)
     m_drawList.Clear();
     m_lightList.Clear();
     if (m_paused != 0) seconds = 0.0f;
-    // The environment's own update joins here once the environment exists.
+    m_environment.Update(seconds);
     m_repository.Update(seconds, 0);
     m_age += seconds;
     WorldAge::Set(m_age);
@@ -209,8 +209,8 @@ void World::Draw(Renderer* renderer)
         m_repository.CollectDrawList(0);
     }
     {
-        // The environment sets the renderer's global lighting here once it exists.
         ProfileScope scope(3, "SetEnvironment");
+        m_environment.Apply(renderer);
     }
     {
         ProfileScope scope(3, "DrawObjects");
@@ -276,8 +276,14 @@ ERROR_CODE World::executeCommandTree(CommandTree* command)
 
 ERROR_CODE World::executeWithoutValues(CommandTree* command, bool& handled)
 {
-    handled = Is(command, "Pause");
-    if (handled) m_paused = m_paused != 0 ? 0 : 1;
+    handled = true;
+    if (Is(command, "Pause")) {
+        m_paused = m_paused != 0 ? 0 : 1;
+    } else if (Is(command, "Environment")) {
+        m_environment.ExecuteCommandTrees(command->Children());
+    } else {
+        handled = false;
+    }
     return ERROR_NONE;
 }
 
