@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+
+} // namespace
+
 // --- InfiniteLightSource --------------------------------------------------------------------
 
 InfiniteLightSource::InfiniteLightSource()
