@@ -110,7 +110,9 @@ TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
     for (std::size_t at = run.output.find("*** ERROR"); at != std::string::npos;
          at = run.output.find("*** ERROR", at + 1)) {
         const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        // Without --window the OpenGL renderer has nothing to draw into.
         const bool later = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
+                           Contains(line, "renderer requires a window") ||
                            Contains(line, "Entity") || Contains(line, "TerrainObject") ||
                            Contains(line, "ObjectCam");
         EXPECT_TRUE(later) << line;
