@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "render/Renderer.h"
+#include "world/World.h"
 
 #include <strings.h>
 
@@ -19,7 +20,7 @@ EngineComponent* Unavailable(const char* name)
 
 EngineComponent* CreateWindowComponent(void*) { return Unavailable("WINDOW"); }
 EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
-EngineComponent* CreateWorldComponent(void*) { return Unavailable("WORLD"); }
+EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
