@@ -165,8 +165,8 @@ ERROR_CODE MaterialLayer::executeCommandTree(CommandTree* command)
     if (Is(command, "SetTexture") && count == 1) return loadTexture(command, 1);
     if (Is(command, "SetFixedSizeTexture") && count == 1) return loadTexture(command, 0);
     if (Is(command, "Animate") && (count == 1 || count == 2)) return animate(command);
-    if (Is(command, "SetColorOp") && count == 1) return setOperation(command, &Texture::colorOp);
-    if (Is(command, "SetAlphaOp") && count == 1) return setOperation(command, &Texture::alphaOp);
+    if (Is(command, "SetColorOp") && count == 1) return setOperation(command, &Texture::colorOperation);
+    if (Is(command, "SetAlphaOp") && count == 1) return setOperation(command, &Texture::alphaOperation);
     if (Is(command, "SetTextureProperty")) {
         bool handled = true;
         const ERROR_CODE result = setTextureProperty(command, handled);
@@ -211,7 +211,7 @@ ERROR_CODE MaterialLayer::setTextureProperty(CommandTree* command, bool& handled
     }
     if (texture == nullptr)
         return BaseError(ERROR_FAILED, "SetTextureProperty: '%s' ignored - no texture specified yet", property->text);
-    texture->SetTextureProperty(entry->bit, IsTrue(command->Value(1)->text) ? 1 : 0);
+    texture->SetTextureProperty(entry->bit, IsTrue(command->Value(1)->text));
     return ERROR_NONE;
 }
 
@@ -222,13 +222,8 @@ ERROR_CODE MaterialLayer::animate(CommandTree* command)
         if (!IsKind(command->Value(i), VALUE_INT)) return BaseError(ERROR_INVALID_ARGUMENT, "'%s'", command->Name());
     }
     if (texture == nullptr) return ERROR_NONE;
-    // A rate or grid of zero frames would divide by zero.
-    for (int i = 0; i < count; ++i) {
-        if (command->Value(i)->intValue <= 0) return BaseError(ERROR_INVALID_ARGUMENT, "'%s'", command->Name());
-    }
-    if (count == 1) return texture->SetFrameSequence(command->Value(0)->intValue);
-    texture->SetFrameGrid(static_cast<std::uint32_t>(command->Value(0)->intValue), command->Value(1)->intValue);
-    return ERROR_NONE;
+    if (count == 1) return texture->SetFrameSequence(static_cast<float>(command->Value(0)->intValue));
+    return texture->SetFrameGrid(command->Value(0)->intValue, static_cast<float>(command->Value(1)->intValue));
 }
 
 ERROR_CODE MaterialLayer::transform(CommandTree* command)

@@ -51,6 +51,8 @@ void CreateTextureOnDevice(Renderer* renderer, Texture* texture) { renderer->Cre
 
 void CreatePrimitiveOnDevice(Renderer* renderer, PrimitiveInfo* info) { renderer->CreateRendererPrimitiveInfo(info); }
 
+void ApplyStatesOnDevice(Renderer* renderer, Texture* texture) { renderer->ApplyTextureStates(texture); }
+
 } // namespace
 
 // --- Creation -------------------------------------------------------------------------------
@@ -116,7 +118,9 @@ Renderer::Renderer(Window* window, RenderBackend* backend)
     ResourceManager::DeviceHooks hooks = ResourceManager::GetDeviceHooks();
     hooks.createTexture = CreateTextureOnDevice;
     hooks.createPrimitiveInfo = CreatePrimitiveOnDevice;
+    hooks.applyTextureStates = ApplyStatesOnDevice;
     ResourceManager::SetDeviceHooks(hooks);
+    ResourceManager::SetActiveRenderer(this);
 
     addProperty("fps", &m_showFps, PROPERTY_BOOL, sizeof(m_showFps));
     addProperty("fps_highlow", &m_showFpsHighLow, PROPERTY_BOOL, sizeof(m_showFpsHighLow));
@@ -125,6 +129,7 @@ Renderer::Renderer(Window* window, RenderBackend* backend)
 
 Renderer::~Renderer()
 {
+    if (ResourceManager::ActiveRenderer() == this) ResourceManager::SetActiveRenderer(nullptr);
     if (m_open != 0) shutdown();
     emptyBuckets();
 }
@@ -433,8 +438,8 @@ void Renderer::SetTexture(Texture* texture, int stage)
     ++m_statistics[STAT_TEXTURE_CHANGES];
     if (m_backend->HasPerTextureStates() != 0) return;
     if (texture != nullptr)
-        SetStageStates(stage, texture->propertyFlags, static_cast<TEXTURE_OP>(texture->colorOp),
-                       static_cast<TEXTURE_OP>(texture->alphaOp), 1);
+        SetStageStates(stage, texture->propertyFlags, static_cast<TEXTURE_OP>(texture->colorOperation),
+                       static_cast<TEXTURE_OP>(texture->alphaOperation), 1);
     else
         SetColorOp(stage, TextureOps::DISABLE, 1);
 }
