@@ -10,6 +10,7 @@
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
 #include "world/Object.h"
+#include "world/ObjectScatter.h"
 #include "world/ObjectTypeRegistry.h"
 
 #include <cmath>
@@ -327,9 +328,39 @@ ERROR_CODE World::executeWithTwoValues(CommandTree* command, bool& handled)
     return ERROR_NONE;
 }
 
-ERROR_CODE World::addObjects(CommandTree* /*command*/)
+namespace {
+
+// The world's scatter: a grid over the rectangle of size.x by size.z about centre, every
+// position at height size.y.
+class WorldScatterLayout final : public ScatterLayout {
+public:
+    WorldScatterLayout(const VECTOR3& centre, const VECTOR3& size)
+        : m_size(size), m_originX(centre.x - size.x / 2.0f), m_originZ(centre.z - size.z / 2.0f)
+    {
+    }
+
+    VECTOR3 Position(int i, int j, int count, float jitterX, float jitterZ) const override
+    {
+        const auto cells = static_cast<float>(count);
+        const float stepX = m_size.x / cells;
+        const float stepZ = m_size.z / cells;
+        return {m_originX + m_size.x * static_cast<float>(i) / cells + stepX / 2.0f - jitterX * stepX, m_size.y,
+                m_originZ + m_size.z * static_cast<float>(j) / cells + stepZ / 2.0f - jitterZ * stepZ};
+    }
+
+private:
+    VECTOR3 m_size;
+    float m_originX;
+    float m_originZ;
+};
+
+} // namespace
+
+ERROR_CODE World::addObjects(CommandTree* command)
 {
-    return BaseError(ERROR_FAILED, "AddObjects: density pictures cannot be read in this build");
+    const WorldScatterLayout layout(command->Value(3)->vector.XYZ(), command->Value(4)->vector.XYZ());
+    return ScatterObjects("AddObjects", command->Value(0)->text, command->Value(1)->text, command->Value(2)->intValue,
+                          layout);
 }
 
 ERROR_CODE World::executeWithMoreValues(CommandTree* command, bool& handled)
