@@ -360,6 +360,36 @@ TEST_F(TerrainTest, ScriptsSetTheSixPropertiesAndTheMaterial)
     EXPECT_EQ(terrain->GetMaterial()->shininess, 7.0f);
 }
 
+TEST_F(TerrainTest, DunmoorsScriptBuildsTheSampleWithGroundAndLightmapLayers)
+{
+    // Any picture of the heightmap's size serves as the lightmap.
+    const std::string dunmoor = std::string(VEK_CONTENT_DIR) + "/dunmoor";
+    const std::filesystem::path lightmap = directory / "valley_lightmap.bmp";
+    std::filesystem::copy_file(dunmoor + "/samples/valley.bmp", lightmap);
+    engine->SetContentDirectory(dunmoor.c_str());
+    engine->SetVariableString(0, "samples/valley.bmp");
+    engine->SetVariableString(1, lightmap.c_str());
+    AddTerrain();  // the empty terrain of Dunmoor's start script, which the script replaces
+    EXPECT_EQ(engine->RunScript("AddTerrainWithLightmap.vek"), ERROR_NONE);
+    ResourceManager::PopContentDirectory();
+    EXPECT_TRUE(Errors().empty());
+    world->Update(0.1f);
+
+    const int type = world->Repository().GetObjectTypeFromName("TerrainObject");
+    ASSERT_EQ(world->Repository().LiveCount(type), 1u);
+    auto* terrain = static_cast<TerrainObject*>(world->Repository().FirstLive(type));
+    EXPECT_EQ(terrain->Grid().cellsX, 64);
+    EXPECT_EQ(terrain->Grid().cellsZ, 64);
+    EXPECT_EQ(terrain->GetPrimitiveInfo()->vertexArray->Count(), 65u * 65u);
+    const Material& material = *terrain->GetMaterial();
+    ASSERT_NE(material.layers[0].texture, nullptr);
+    ASSERT_NE(material.layers[1].texture, nullptr);
+    EXPECT_EQ(material.layers[0].texture->width, 64u);   // ground.bmp
+    EXPECT_EQ(material.layers[1].texture->width, 128u);  // the lightmap
+    float* ground = terrain->GetPrimitiveInfo()->vertexArray->GetTexCoord(65 * 65 - 1, 0);
+    EXPECT_FLOAT_EQ(ground[0], 8.0f);
+}
+
 TEST_F(TerrainTest, TheTerrainIsAClassifiedTypeThatAnyValueFinds)
 {
     TerrainObject* terrain = AddTerrain();
