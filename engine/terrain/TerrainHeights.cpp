@@ -116,6 +116,53 @@ void ComputeVertexHeightsPlain(const Texture& heightmap, const TerrainGrid& grid
     }
 }
 
+namespace {
+
+// Sums for kLanes vertices of a row at once: each keeps its own running sum, added to in
+// AverageHeight's order, so the sums are the plain ones while the additions of different
+// vertices overlap.
+constexpr int kLanes = 4;
+
+struct RowSampler {
+    const std::uint8_t* pixels;
+    const std::array<float, 256>& byteHeights;
+    const AxisWindow& rows;
+
+    float Sum(const AxisWindow& columns) const
+    {
+        float sum = 0.0f;
+        for (int u = 0; u < columns.count; ++u) {
+            const std::uint8_t* column = pixels + columns.inside[static_cast<std::size_t>(u)];
+            for (int v = 0; v < rows.count; ++v) sum += byteHeights[column[rows.inside[static_cast<std::size_t>(v)]]];
+        }
+        return sum;
+    }
+
+    void SumLanes(const AxisWindow* columns, float* sums) const
+    {
+        float lane[kLanes] = {};
+        for (int u = 0; u < columns[0].count; ++u) {
+            const std::uint8_t* column[kLanes];
+            for (int l = 0; l < kLanes; ++l) column[l] = pixels + columns[l].inside[static_cast<std::size_t>(u)];
+            for (int v = 0; v < rows.count; ++v) {
+                const std::size_t row = rows.inside[static_cast<std::size_t>(v)];
+                for (int l = 0; l < kLanes; ++l) lane[l] += byteHeights[column[l][row]];
+            }
+        }
+        for (int l = 0; l < kLanes; ++l) sums[l] = lane[l];
+    }
+};
+
+bool SameWindowSizes(const AxisWindow* columns)
+{
+    for (int l = 1; l < kLanes; ++l) {
+        if (columns[l].count != columns[0].count) return false;
+    }
+    return columns[0].count > 0;
+}
+
+} // namespace
+
 void ComputeVertexHeights(const Texture& heightmap, const TerrainGrid& grid, float radius, float maxHeight,
                           std::vector<float>& heights)
 {
@@ -124,31 +171,33 @@ void ComputeVertexHeights(const Texture& heightmap, const TerrainGrid& grid, flo
     for (std::size_t value = 0; value < byteHeights.size(); ++value)
         byteHeights[value] = ByteHeight(static_cast<std::uint8_t>(value), maxHeight);
 
-    std::vector<AxisWindow> columnWindows(static_cast<std::size_t>(grid.cellsX) + 1);
-    for (int i = 0; i <= grid.cellsX; ++i)
-        columnWindows[static_cast<std::size_t>(i)] =
-            InsideSteps(PointX(grid, heightmap, i), radius, heightmap.width, kBytesPerPixel);
+    const auto rowLength = static_cast<std::size_t>(grid.cellsX) + 1;
+    std::vector<AxisWindow> columnWindows(rowLength);
+    for (std::size_t i = 0; i < rowLength; ++i)
+        columnWindows[i] = InsideSteps(PointX(grid, heightmap, static_cast<int>(i)), radius, heightmap.width, kBytesPerPixel);
 
-    const std::uint8_t* pixels = heightmap.pixels.data();
     const std::size_t rowStride = std::size_t{heightmap.width} * kBytesPerPixel;
     heights.resize(grid.VertexCount());
-    std::size_t k = 0;
     for (int j = 0; j <= grid.cellsZ; ++j) {
         const float pz = PointZ(grid, heightmap, j);
         const AxisWindow rows = InsideSteps(pz, radius, heightmap.height, rowStride);
-        for (int i = 0; i <= grid.cellsX; ++i) {
-            const AxisWindow& columns = columnWindows[static_cast<std::size_t>(i)];
-            if (columns.count == 0 || rows.count == 0) {
-                heights[k++] = NearestPixelHeight(heightmap, PointX(grid, heightmap, i), pz, maxHeight);
+        const RowSampler sampler{heightmap.pixels.data(), byteHeights, rows};
+        float* out = heights.data() + static_cast<std::size_t>(j) * rowLength;
+        std::size_t i = 0;
+        while (i < rowLength) {
+            const AxisWindow* columns = &columnWindows[i];
+            if (rows.count > 0 && i + kLanes <= rowLength && SameWindowSizes(columns)) {
+                float sums[kLanes];
+                sampler.SumLanes(columns, sums);
+                const auto count = static_cast<float>(columns[0].count * rows.count);
+                for (int l = 0; l < kLanes; ++l) out[i++] = sums[l] / count;
                 continue;
             }
-            // The same additions in the same order as AverageHeight.
-            float sum = 0.0f;
-            for (int u = 0; u < columns.count; ++u) {
-                const std::uint8_t* column = pixels + columns.inside[static_cast<std::size_t>(u)];
-                for (int v = 0; v < rows.count; ++v) sum += byteHeights[column[rows.inside[static_cast<std::size_t>(v)]]];
-            }
-            heights[k++] = sum / static_cast<float>(columns.count * rows.count);
+            if (columns->count == 0 || rows.count == 0)
+                out[i] = NearestPixelHeight(heightmap, PointX(grid, heightmap, static_cast<int>(i)), pz, maxHeight);
+            else
+                out[i] = sampler.Sum(*columns) / static_cast<float>(columns->count * rows.count);
+            ++i;
         }
     }
 }
