@@ -194,6 +194,13 @@ ERROR_CODE TerrainObject::GenerateFromHeightmap(const char* fileName)
     Texture heightmap;
     const ERROR_CODE read = ReadHeightmap(fileName, heightmap);
     if (read != ERROR_NONE) return read;
+    return BuildFromHeightmap(heightmap);
+}
+
+ERROR_CODE TerrainObject::BuildFromHeightmap(const Texture& heightmap)
+{
+    if (heightmap.pixels.size() < std::size_t{heightmap.width} * heightmap.height * 4)
+        return BaseError(ERROR_INVALID_ARGUMENT, "GenerateFromHeightmap: the heightmap's pixels do not fill it");
     doubleTesselationForHardware(heightmap.width, heightmap.height);
 
     TerrainGrid grid;
