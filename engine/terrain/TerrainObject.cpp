@@ -257,16 +257,16 @@ int TerrainObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* h
     SceneNode* node = GetSceneNode();
     if (m_primitive == nullptr || m_primitive->primitiveCount == 0 || node == nullptr) return 0;
     const BOX& box = node->GetBoundingVolume().WorldBox();
-    VECTOR3 entry;
-    VECTOR3 exit;
-    if (LineHitBox(box, start, end, &entry) == 0) return 0;
-    LineExitBox(box, start, end, &exit);
+    VECTOR3 entryPoint;
+    VECTOR3 exitPoint;
+    if (LineHitBox(box, start, end, &entryPoint) == 0) return 0;
+    LineExitBox(box, start, end, &exitPoint);
     const VECTOR3 origin = node->GetWorldPosition();
     // The triangles are tested against the segment from the real start to the exit; the
     // walk over the cells runs from where the segment enters the box to where it leaves.
     const VECTOR3 a = start - origin;
-    const VECTOR3 b = exit - origin;
-    const VECTOR3 first = entry - origin;
+    const VECTOR3 b = exitPoint - origin;
+    const VECTOR3 first = entryPoint - origin;
     const float cell = m_grid.cellLength;
     int column = CellIndex(first.x, cell, m_grid.cellsX);
     int row = CellIndex(first.z, cell, m_grid.cellsZ);
