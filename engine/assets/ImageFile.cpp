@@ -3,12 +3,12 @@
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/PathUtils.h"
+#include "script/ResourceCache.h"
 #include "script/ResourceManager.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <strings.h>
 
 namespace {
 
@@ -50,8 +50,8 @@ ERROR_CODE ImageFile::Load(Texture& texture, ContentFile& file, const char* file
 {
     const char* extension = IsolateExtension(fileName != nullptr ? fileName : "");
     ERROR_CODE result = ERROR_NONE;
-    if (strcasecmp(extension, "BMP") == 0) result = ReadBMP(texture, file, scale);
-    else if (strcasecmp(extension, "TGA") == 0) result = ReadTGA(texture, file, scale);
+    if (SameResourceName(extension, "BMP")) result = ReadBMP(texture, file, scale);
+    else if (SameResourceName(extension, "TGA")) result = ReadTGA(texture, file, scale);
     else return BaseError(ERROR_FILE, "unrecognized image file format '.%s'", extension);
     if (result != ERROR_NONE) return result;
     if (upload != 0) ResourceManager::CreateRendererTexture(&texture);

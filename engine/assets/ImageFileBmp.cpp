@@ -112,7 +112,7 @@ ERROR_CODE WritePixels(ReplacingFile& file, const Texture& texture, std::size_t 
     std::vector<std::uint8_t> row(rowLength, 0);
     for (std::uint32_t fileRow = 0; fileRow < texture.height; ++fileRow) {
         const std::size_t memoryRow = texture.height - 1 - fileRow;
-        const std::uint8_t* pixel = &texture.pixels[memoryRow * texture.width * 4];
+        const std::uint8_t* pixel = texture.pixels.data() + memoryRow * texture.width * 4;
         for (std::uint32_t x = 0; x < texture.width; ++x, pixel += 4) {
             row[x * 3 + 0] = pixel[2];
             row[x * 3 + 1] = pixel[1];

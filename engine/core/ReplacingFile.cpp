@@ -11,6 +11,16 @@ std::string TemporaryNameFor(const std::string& target)
     return target + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
 }
 
+// Creates path exclusively, so that a link planted under that name is never followed. What
+// already has the name can only be left over from an earlier process of the same id, and
+// is replaced.
+FileHandle CreateExclusive(const std::string& path)
+{
+    FileHandle file(std::fopen(path.c_str(), "wbx"));
+    if (file == nullptr && std::remove(path.c_str()) == 0) file.reset(std::fopen(path.c_str(), "wbx"));
+    return file;
+}
+
 } // namespace
 
 ReplacingFile::~ReplacingFile() { discard(); }
@@ -21,8 +31,7 @@ ERROR_CODE ReplacingFile::Open(const char* target)
     m_target = NativePath(target);
     if (m_target.empty()) return ERROR_FILE;
     m_temporary = TemporaryNameFor(m_target);
-    // "x": never take over a file of that name that someone else made.
-    m_file.reset(std::fopen(m_temporary.c_str(), "wbx"));
+    m_file = CreateExclusive(m_temporary);
     if (m_file == nullptr) {
         m_temporary.clear();
         return ERROR_FILE;

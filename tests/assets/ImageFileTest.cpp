@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -288,6 +289,19 @@ TEST_F(ImageFileTest, WrittenEmptyPictureIsJustTheHeaders)
     const std::string target = (directory / "empty.bmp").string();
     ASSERT_EQ(ImageFile::WriteBMP(Texture(0, 0), target.c_str()), ERROR_NONE);
     EXPECT_EQ(std::filesystem::file_size(target), 54u);
+}
+
+TEST_F(ImageFileTest, LeftoverTemporaryNameIsReplacedAndALinkThereIsNotFollowed)
+{
+    const std::string target = (directory / "out.bmp").string();
+    const std::string other = WriteFile("other.txt", "not to be touched");
+    std::filesystem::create_symlink(other, target + "." + std::to_string(::getpid()) + ".tmp");
+    ASSERT_EQ(ImageFile::WriteBMP(Texture(3, 2), target.c_str()), ERROR_NONE);
+    EXPECT_EQ(std::filesystem::file_size(target), 78u);
+    EXPECT_EQ(ReadWholeFile(other), "not to be touched");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++files;
+    EXPECT_EQ(files, 2);
 }
 
 class WriteFailureTest : public ImageFileTest {

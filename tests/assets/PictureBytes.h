@@ -3,6 +3,7 @@
 // Builds small BMP and TGA files byte by byte, so that each test shows the exact bytes it
 // feeds the readers. Pixel (x, r) of file row r has the colour bytes FileColour(x, r).
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -37,7 +38,7 @@ struct Bmp {
     std::string Bytes() const
     {
         const std::uint32_t dataOffset = 54 + extraHeaderBytes;
-        const std::uint32_t absHeight = static_cast<std::uint32_t>(height < 0 ? -height : height);
+        const auto absHeight = static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(height)));
         const std::uint32_t rowLength = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
         std::string out = magic;
         PutLittleEndian(out, dataOffset + rowLength * absHeight, 4);
