@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TerrainObject* terrain = SceneTerrain();
     TerrainGrid grid;
-    if (MakeTerrainGrid(width, height, tesselation, 100.0f, &grid) == ERROR_NONE) CheckHeights(map, grid, radius, maxHeight);
+    if (MakeTerrainGrid(width, height, tesselation, 100.0f, &grid) == ERROR_NONE)
+        CheckHeights(map, grid, radius, maxHeight);
 
     TerrainMeshSettings settings;
     settings.tesselation = tesselation;

@@ -249,7 +249,8 @@ int TerrainObject::testCell(int column, int row, const VECTOR3& a, const VECTOR3
     const VECTOR3 cornerB{p1[0], p1[1], p1[2]};
     const VECTOR3 cornerD{p2[0], p2[1], p2[2]};
     const VECTOR3 cornerG{p3[0], p3[1], p3[2]};
-    return LineHitTriangle(cornerD, cornerG, cornerB, a, b, hit) || LineHitTriangle(cornerD, cornerB, cornerA, a, b, hit);
+    return LineHitTriangle(cornerD, cornerG, cornerB, a, b, hit) ||
+           LineHitTriangle(cornerD, cornerB, cornerA, a, b, hit);
 }
 
 int TerrainObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit)

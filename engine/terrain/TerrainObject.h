@@ -67,7 +67,8 @@ public:
     static unsigned long GetBitCode();
     // Computes the lightmap of heightmap under environment's lights, blurred blurLevel
     // times, and writes it to output.
-    static ERROR_CODE CreateLightmap(const char* heightmap, const char* output, int blurLevel, Environment* environment);
+    static ERROR_CODE CreateLightmap(const char* heightmap, const char* output, int blurLevel,
+                                     Environment* environment);
 
     static ObjectTypeInfo s_typeInfo;
     static Object* Create();

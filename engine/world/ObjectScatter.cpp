@@ -39,7 +39,8 @@ ERROR_CODE ReadPicture(const char* pictureFile, Texture& picture)
 // size x cell / count in 64 bits, kept inside the picture.
 std::uint32_t PixelIndex(std::uint32_t size, int cell, int count)
 {
-    const std::uint64_t index = std::uint64_t{size} * static_cast<std::uint64_t>(cell) / static_cast<std::uint64_t>(count);
+    const std::uint64_t index =
+        std::uint64_t{size} * static_cast<std::uint64_t>(cell) / static_cast<std::uint64_t>(count);
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(index, size - 1));
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const std::string kRunner = VEK_RUNNER_PATH;
@@ -35,7 +37,8 @@ std::vector<std::string> ErrorLines(const std::string& output)
 TEST(TerrainScripts, DunmoorsTerrainScriptsBuildTheSampleHeightmap)
 {
     // Any picture of the heightmap's size serves as its lightmap here.
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "vek_e2e_terrain";
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("vek_e2e_terrain_" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     const std::filesystem::path lightmap = scratch / "valley_lightmap.bmp";
     std::filesystem::copy_file(kDunmoor + "/samples/valley.bmp", lightmap,
