@@ -182,7 +182,11 @@ void TerrainObject::setBoundingBox(float highest)
     SceneNode* node = GetSceneNode();
     if (node == nullptr) return;
     // About the node's origin: the node's world transform carries it to the terrain's place.
-    const VECTOR3 far{m_grid.sizeX, highest, m_grid.sizeZ};
+    // The box spans the terrain's size, or the grid where the grid reaches further (a picture
+    // too thin for one whole cell still gets one).
+    const float gridX = static_cast<float>(m_grid.cellsX) * m_grid.cellLength;
+    const float gridZ = static_cast<float>(m_grid.cellsZ) * m_grid.cellLength;
+    const VECTOR3 far{std::max(m_grid.sizeX, gridX), highest, std::max(m_grid.sizeZ, gridZ)};
     const VECTOR3 lo{std::min(0.0f, far.x), std::min(0.0f, far.y), std::min(0.0f, far.z)};
     const VECTOR3 hi{std::max(0.0f, far.x), std::max(0.0f, far.y), std::max(0.0f, far.z)};
     node->SetLocalBOX(MakeBox(lo, hi));
