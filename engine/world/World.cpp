@@ -12,6 +12,7 @@
 #include "world/Object.h"
 #include "world/ObjectScatter.h"
 #include "world/ObjectTypeRegistry.h"
+#include "world/RendererSceneDebugDrawer.h"
 
 #include <cmath>
 #include <cstring>
@@ -172,7 +173,7 @@ void World::Update(float seconds)
     m_drawList.Clear();
     m_lightList.Clear();
     if (m_paused != 0) seconds = 0.0f;
-    // The environment's own update joins here once the environment exists.
+    m_environment.Update(seconds);
     m_repository.Update(seconds, 0);
     m_age += seconds;
     WorldAge::Set(m_age);
@@ -194,14 +195,17 @@ void World::Draw(Renderer* renderer)
     if (renderer == nullptr) return;
     if (CameraComponent* camera = CameraComponent::Get()) {
         ProfileScope scope(3, "SceneTraversal");
+        // With draw_scenegraph on, the traversal outlines the volumes with this renderer.
+        RendererSceneDebugDrawer debugDrawer(renderer);
+        ScopedSceneDebugDrawer installedDrawer(&debugDrawer);
         m_root.DrawTraversal(FRUSTUM_INTERSECT, camera->GetFrustum(), 1);
     } else {
         ProfileScope scope(2, "BFSceneTraversal");
         m_repository.CollectDrawList(0);
     }
     {
-        // The environment sets the renderer's global lighting here once it exists.
         ProfileScope scope(3, "SetEnvironment");
+        m_environment.Apply(renderer);
     }
     {
         ProfileScope scope(3, "DrawObjects");
@@ -267,8 +271,14 @@ ERROR_CODE World::executeCommandTree(CommandTree* command)
 
 ERROR_CODE World::executeWithoutValues(CommandTree* command, bool& handled)
 {
-    handled = Is(command, "Pause");
-    if (handled) m_paused = m_paused != 0 ? 0 : 1;
+    handled = true;
+    if (Is(command, "Pause")) {
+        m_paused = m_paused != 0 ? 0 : 1;
+    } else if (Is(command, "Environment")) {
+        m_environment.ExecuteCommandTrees(command->Children());
+    } else {
+        handled = false;
+    }
     return ERROR_NONE;
 }
 

@@ -109,7 +109,7 @@ TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
         const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
         const bool later = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
                            Contains(line, "Entity") || Contains(line, "TerrainObject") ||
-                           Contains(line, "ObjectCam") || Contains(line, "'Environment'");
+                           Contains(line, "ObjectCam");
         EXPECT_TRUE(later) << line;
     }
 }
