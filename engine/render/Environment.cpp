@@ -8,12 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-bool Is(const CommandTree* command, const char* name) { return std::strcmp(command->Name(), name) == 0; }
-
-} // namespace
-
 // --- InfiniteLightSource --------------------------------------------------------------------
 
 InfiniteLightSource::InfiniteLightSource()
