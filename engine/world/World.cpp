@@ -19,8 +19,6 @@
 
 namespace {
 
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
-
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value->kind == kind; }
 
 // How often the age is reported, and at which level, for the log's current level.
