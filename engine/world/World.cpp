@@ -9,6 +9,7 @@
 #include "script/CommandTree.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
+#include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectScatter.h"
 #include "world/ObjectTypeRegistry.h"
@@ -207,8 +208,10 @@ void World::Draw(Renderer* renderer)
     }
     {
         ProfileScope scope(3, "DrawObjects");
-        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next)
+        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next) {
+            SelectObjectLights(node->item, renderer);
             node->item->Draw(renderer);
+        }
     }
     renderer->AddStatistic(STAT_VISIBLE_OBJECTS, m_drawList.Count());
     renderer->AddStatistic(STAT_VISIBLE_LIGHTS, m_lightList.Count());
