@@ -1,6 +1,8 @@
 #include "world/BuiltinObjectTypes.h"
 
 #include "core/Error.h"
+#include "terrain/TerrainObject.h"
+#include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectTypeInfo.h"
 #include "world/ObjectTypeRegistry.h"
@@ -15,7 +17,6 @@ int IdentifyAlways(Object* /*object*/, VALUE* /*value*/) { return 1; }
 enum PendingType : int {
     PENDING_MESH_OBJECT,
     PENDING_LIGHT,
-    PENDING_TERRAIN_OBJECT,
     PENDING_WATER_OBJECT,
     PENDING_ENTITY,
     PENDING_PROJECTILE,
@@ -30,7 +31,7 @@ enum PendingType : int {
 };
 
 constexpr const char* kPendingNames[PENDING_TYPE_COUNT] = {
-    "MeshObject", "Light", "TerrainObject", "WaterObject", "Entity", "Projectile", "Particles",
+    "MeshObject", "Light", "WaterObject", "Entity", "Projectile", "Particles",
     "AtmosphericParticles", "Starfield", "Sound", "Billboard", "Corona", "ObjectCam",
 };
 
@@ -59,14 +60,13 @@ void RegisterBuiltinObjectTypes()
 
     // Entity identifies by name and the object camera always matches; until those classes
     // exist their stand-ins have nothing to identify.
-    g_pending<PENDING_TERRAIN_OBJECT>.identify = &IdentifyAlways;
     g_pending<PENDING_OBJECT_CAM>.identify = &IdentifyAlways;
 
     const BuiltinType builtins[] = {
         {"Object", &Object::s_typeInfo},
         {"MeshObject", &g_pending<PENDING_MESH_OBJECT>},
-        {"Light", &g_pending<PENDING_LIGHT>},
-        {"TerrainObject", &g_pending<PENDING_TERRAIN_OBJECT>},
+        {"Light", &Light::s_typeInfo},
+        {"TerrainObject", &TerrainObject::s_typeInfo},
         {"WaterObject", &g_pending<PENDING_WATER_OBJECT>},
         {"Entity", &g_pending<PENDING_ENTITY>},
         {"Projectile", &g_pending<PENDING_PROJECTILE>},

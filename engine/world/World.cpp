@@ -3,27 +3,22 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "core/Random.h"
 #include "core/VekEngine.h"
 #include "core/WorldAge.h"
-#include "assets/ImageFile.h"
-#include "assets/Texture.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
-#include "script/ContentFile.h"
-#include "script/ResourceManager.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
+#include "world/Light.h"
 #include "world/Object.h"
+#include "world/ObjectScatter.h"
 #include "world/ObjectTypeRegistry.h"
 #include "world/RendererSceneDebugDrawer.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace {
-
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value->kind == kind; }
 
@@ -213,8 +208,10 @@ void World::Draw(Renderer* renderer)
     }
     {
         ProfileScope scope(3, "DrawObjects");
-        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next)
+        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next) {
+            SelectObjectLights(node->item, renderer);
             node->item->Draw(renderer);
+        }
     }
     renderer->AddStatistic(STAT_VISIBLE_OBJECTS, m_drawList.Count());
     renderer->AddStatistic(STAT_VISIBLE_LIGHTS, m_lightList.Count());
@@ -342,46 +339,39 @@ ERROR_CODE World::executeWithTwoValues(CommandTree* command, bool& handled)
     return ERROR_NONE;
 }
 
+namespace {
+
+// The world's scatter: a grid over the rectangle of size.x by size.z about centre, every
+// position at height size.y.
+class WorldScatterLayout final : public ScatterLayout {
+public:
+    WorldScatterLayout(const VECTOR3& centre, const VECTOR3& size)
+        : m_size(size), m_originX(centre.x - size.x / 2.0f), m_originZ(centre.z - size.z / 2.0f)
+    {
+    }
+
+    VECTOR3 Position(int i, int j, int count, float jitterX, float jitterZ) const override
+    {
+        const auto cells = static_cast<float>(count);
+        const float stepX = m_size.x / cells;
+        const float stepZ = m_size.z / cells;
+        return {m_originX + m_size.x * static_cast<float>(i) / cells + stepX / 2.0f - jitterX * stepX, m_size.y,
+                m_originZ + m_size.z * static_cast<float>(j) / cells + stepZ / 2.0f - jitterZ * stepZ};
+    }
+
+private:
+    VECTOR3 m_size;
+    float m_originX;
+    float m_originZ;
+};
+
+} // namespace
+
 ERROR_CODE World::addObjects(CommandTree* command)
 {
-    const char* script = command->Value(0)->text;
-    const char* image = command->Value(1)->text;
-    const int count = command->Value(2)->intValue;
-    const VECTOR3 centre = command->Value(3)->vector.XYZ();
-    const VECTOR3 size = command->Value(4)->vector.XYZ();
-
-    // A picture that cannot be read scatters nothing; its loader has said why.
-    Texture density;
-    ContentFile file;
-    if (ResourceManager::OpenContentFile(file, image, ContentFile::MODE_READ, nullptr) != ERROR_NONE) return ERROR_NONE;
-    if (ImageFile::Load(density, file, image, 0, 0) != ERROR_NONE) return ERROR_NONE;
-    file.Close();
-    if (count <= 0 || density.width == 0 || density.height == 0) return ERROR_NONE;
-
-    const float cells = static_cast<float>(count);
-    const float stepX = size.x / cells;
-    const float stepZ = size.z / cells;
-    const float originX = centre.x - size.x / 2.0f;
-    const float originZ = centre.z - size.z / 2.0f;
-    VekEngine* engine = VekEngine::Instance();
-    for (int i = 0; i < count; ++i) {
-        const std::uint64_t column = static_cast<std::uint64_t>(density.width) * static_cast<std::uint64_t>(i) /
-                                     static_cast<std::uint64_t>(count);
-        for (int j = 0; j < count; ++j) {
-            const std::uint64_t row = static_cast<std::uint64_t>(density.height) * static_cast<std::uint64_t>(j) /
-                                      static_cast<std::uint64_t>(count);
-            const float chance = density.pixels[(row * density.width + column) * 4] / 255.0f;
-            if (!(Random::NextFraction() < chance)) continue;
-            // The x jitter is drawn before the z jitter.
-            VECTOR3 position;
-            position.x = originX + size.x * static_cast<float>(i) / cells + stepX / 2.0f - Random::NextFraction() * stepX;
-            position.y = size.y;
-            position.z = originZ + size.z * static_cast<float>(j) / cells + stepZ / 2.0f - Random::NextFraction() * stepZ;
-            engine->SetVariableVector3(0, position);
-            engine->RunScript(script);
-        }
-    }
-    return ERROR_NONE;
+    const WorldScatterLayout layout(command->Value(3)->vector.XYZ(), command->Value(4)->vector.XYZ());
+    return ScatterObjects("AddObjects", command->Value(0)->text, command->Value(1)->text, command->Value(2)->intValue,
+                          layout);
 }
 
 ERROR_CODE World::executeWithMoreValues(CommandTree* command, bool& handled)
