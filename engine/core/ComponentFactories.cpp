@@ -1,6 +1,7 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "render/Renderer.h"
 
 #include <strings.h>
 
@@ -33,12 +34,7 @@ EngineComponent* CreateNetworkComponent(void* param)
 
 EngineComponent* CreateRendererComponent(void* param)
 {
-    const char* backend = ParamText(param);
-    if (strcasecmp(backend, "DIRECT3D") != 0 && strcasecmp(backend, "OPENGL") != 0) {
-        BaseError(ERROR_FAILED, "'%s' unknown renderer type", backend);
-        return nullptr;
-    }
-    return Unavailable("RENDERER");
+    return Renderer::CreateRenderer(ParamText(param));
 }
 
 EngineComponent* CreateSoundComponent(void* param)
