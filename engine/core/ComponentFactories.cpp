@@ -1,7 +1,10 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "platform/X11Window.h"
+#include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
+#include "render/RendererRegistry.h"
 
 #include <strings.h>
 
@@ -17,7 +20,8 @@ EngineComponent* Unavailable(const char* name)
     return nullptr;
 }
 
-EngineComponent* CreateWindowComponent(void*) { return Unavailable("WINDOW"); }
+// param is the host's X window id.
+EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
 EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
 EngineComponent* CreateWorldComponent(void*) { return Unavailable("WORLD"); }
 EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
@@ -34,6 +38,10 @@ EngineComponent* CreateNetworkComponent(void* param)
 
 EngineComponent* CreateRendererComponent(void* param)
 {
+    // Registered on first use: the registry needs no initialisation when the library loads.
+    static bool s_builtInBackendsRegistered = false;
+    if (!s_builtInBackendsRegistered) RegisterRenderBackend("OPENGL", CreateOpenGLBackend);
+    s_builtInBackendsRegistered = true;
     return Renderer::CreateRenderer(ParamText(param));
 }
 

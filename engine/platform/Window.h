@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class OpenGLContext;
+
 // The WINDOW component: the engine's view of the host's window. It keeps the client size
 // the host reports and whether the cursor should be shown; implementations add the window
 // system underneath (cursor confinement, fullscreen switch, rendering contexts).
@@ -23,6 +25,9 @@ public:
     virtual void* NativeHandle() const = 0;
     // Releases whatever rendering context the window holds for a renderer.
     virtual void ReleaseRenderingContext() {}
+    // The window's OpenGL rendering context (owned by the window), or null where the window
+    // cannot carry one.
+    virtual OpenGLContext* GetOpenGLContext() { return nullptr; }
     // Returns 1 when the window now covers the screen at width x height, 0 otherwise.
     virtual int EnterFullscreen(std::uint32_t width, std::uint32_t height) = 0;
     // Back to the windowed style; at width x height when both are non-zero, else where the

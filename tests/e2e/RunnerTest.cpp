@@ -25,7 +25,8 @@ TEST(Runner, UsageErrorsExitWithTwo)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{kRunner}, {kRunner, "--arg", "9=x", "a.vek"}, {kRunner, "--frames", "many", "a.vek"},
-          {kRunner, "--bogus", "a.vek"}}) {
+          {kRunner, "--bogus", "a.vek"}, {kRunner, "--window", "0x10", "a.vek"}, {kRunner, "--window", "64", "a.vek"},
+          {kRunner, "--window", "20000x10", "a.vek"}, {kRunner, "--screenshot", "out.bmp", "a.vek"}}) {
         const ProgramResult run = RunProgram(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.back();
         EXPECT_TRUE(Contains(run.errors, "vek: ")) << run.errors;

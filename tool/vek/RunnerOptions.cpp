@@ -38,12 +38,29 @@ bool ParseLogLevel(const std::string& text, std::string& level)
     return false;
 }
 
+constexpr long kMaxWindowSide = 16384;
+
+// "WIDTHxHEIGHT", each from 1 to kMaxWindowSide.
+bool ParseWindowSize(const std::string& text, unsigned& width, unsigned& height)
+{
+    const std::size_t times = text.find('x');
+    long w = 0;
+    long h = 0;
+    if (times == std::string::npos || !ParseWhole(text.substr(0, times), w) || !ParseWhole(text.substr(times + 1), h))
+        return false;
+    if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide) return false;
+    width = static_cast<unsigned>(w);
+    height = static_cast<unsigned>(h);
+    return true;
+}
+
 } // namespace
 
 const char* RunnerUsage()
 {
     return "Usage: vek [options] SCRIPT\n"
-           "Runs a VekEngine script without a window and prints the engine's log.\n"
+           "Runs a VekEngine script and prints the engine's log; without --window no window\n"
+           "is opened and nothing is drawn.\n"
            "\n"
            "Options:\n"
            "  -C, --content-dir DIR   push DIR onto the content-directory stack (repeatable)\n"
@@ -56,13 +73,18 @@ const char* RunnerUsage()
            "  -t, --frame-time SEC    give every frame SEC seconds instead of clock time\n"
            "  -r, --fps N             pace clock-timed frames at N per second (default 60,\n"
            "                          0: as fast as possible)\n"
+           "  -w, --window WxH        open a WxH top-level X window and hand it to the engine\n"
+           "                          as its WINDOW component before the script runs\n"
+           "      --screenshot FILE   after the frames, save what the window shows as a\n"
+           "                          24-bit BMP file (needs --window)\n"
            "  -l, --log-level LEVEL   forced, low, medium or high (default low)\n"
            "      --library PATH      the engine library to load (default: libVekEngine.so\n"
            "                          next to this program, then the loader's search path)\n"
            "  -h, --help              show this help\n"
            "\n"
-           "Exit status: 0 when the script ran, 1 when it could not be loaded or failed,\n"
-           "2 on a usage error, 3 when the engine ended in its failed state.\n";
+           "Exit status: 0 when the script ran, 1 when it could not be loaded or failed or\n"
+           "the window or screenshot failed, 2 on a usage error, 3 when the engine ended\n"
+           "in its failed state.\n";
 }
 
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& error)
@@ -119,6 +141,17 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
                 error = "'" + value + "' is not a log level (forced, low, medium, high)";
                 return false;
             }
+        } else if (argument == "-w" || argument == "--window") {
+            if (!takeValue(value)) return false;
+            if (!ParseWindowSize(value, options.windowWidth, options.windowHeight)) {
+                error = "'" + value + "' is not a window size WIDTHxHEIGHT (1 to 16384 each)";
+                return false;
+            }
+        } else if (argument == "--screenshot") {
+            if (!takeValue(options.screenshot) || options.screenshot.empty()) {
+                error = "option '--screenshot' needs a file name";
+                return false;
+            }
         } else if (argument == "--library") {
             if (!takeValue(options.library)) return false;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -130,6 +163,10 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
             error = "only one script can be run, '" + argument + "' is one too many";
             return false;
         }
+    }
+    if (!options.screenshot.empty() && options.windowWidth == 0) {
+        error = "--screenshot needs --window";
+        return false;
     }
     if (!options.showHelp && options.script.empty()) {
         error = "no script given";

@@ -21,6 +21,9 @@ struct RunnerOptions {
     double frameTime = -1.0;     // fixed seconds per frame; negative: measure with the clock
     long framesPerSecond = 60;   // pace of clock-timed frames; 0: as fast as possible
     bool showHelp = false;
+    unsigned windowWidth = 0;    // with --window: the window's client size; 0: no window
+    unsigned windowHeight = 0;
+    std::string screenshot;      // BMP file written after the frames (needs a window)
 };
 
 // Parses argv; on a usage error returns false with the reason in error.

@@ -1,6 +1,7 @@
-// vek: runs a script on the engine without a window, as any host would drive it.
+// vek: runs a script on the engine, as any host would drive it, with or without a window.
 
 #include "EngineLibrary.h"
+#include "HostWindow.h"
 #include "RunnerOptions.h"
 
 #include <chrono>
@@ -39,11 +40,20 @@ void SetVariable(Engine& engine, const HostVariableSetting& setting)
     engine.SetVariableString(setting.index, text);
 }
 
+// Passes size changes on to the engine; false once the user closed the window.
+bool PumpWindow(Engine& engine, HostWindow& window)
+{
+    bool resized = false;
+    const bool open = window.PumpEvents(resized);
+    if (resized) engine.WindowResized(static_cast<int>(window.Width()), static_cast<int>(window.Height()));
+    return open;
+}
+
 bool Finished(EngineState state) { return state == ENGINE_QUIT || state == ENGINE_FAILED; }
 
 // Frames timed by the clock are paced like a display would pace them, so that a script
 // waiting a second of frame time waits a second without spinning the processor.
-EngineState TickFrames(Engine& engine, const RunnerOptions& options)
+EngineState TickFrames(Engine& engine, const RunnerOptions& options, HostWindow* window)
 {
     using Clock = std::chrono::steady_clock;
     const bool useClock = options.frameTime < 0.0;
@@ -55,6 +65,7 @@ EngineState TickFrames(Engine& engine, const RunnerOptions& options)
     EngineState state = ENGINE_ACTIVE;
     for (long frame = 0; options.untilExit ? (options.frames == 0 || frame < options.frames) : frame < options.frames;
          ++frame) {
+        if (window != nullptr && !PumpWindow(engine, *window)) break;
         state = useClock ? engine.Tick() : engine.Update(static_cast<float>(options.frameTime));
         if (options.untilExit && Finished(state)) break;
         if (paced) {
@@ -97,10 +108,28 @@ int main(int argc, char** argv)
     for (const std::string& directory : options.contentDirectories) engine.SetContentDirectory(directory.c_str());
     for (const HostVariableSetting& setting : options.variables) SetVariable(engine, setting);
 
-    const ERROR_CODE result = engine.RunScript(options.script.c_str());
-    const EngineState state = TickFrames(engine, options);
+    HostWindow window;
+    if (options.windowWidth != 0) {
+        if (!window.Open(options.windowWidth, options.windowHeight, "vek")) {
+            std::fprintf(stderr, "vek: %s\n", window.Error().c_str());
+            return 1;
+        }
+        if (engine.CreateComponent(WINDOW, window.NativeHandle()) == nullptr) return 1;
+        engine.WindowResized(static_cast<int>(window.Width()), static_cast<int>(window.Height()));
+    }
 
+    const ERROR_CODE result = engine.RunScript(options.script.c_str());
+    const EngineState state = TickFrames(engine, options, options.windowWidth != 0 ? &window : nullptr);
+
+    bool screenshotSaved = true;
+    if (!options.screenshot.empty()) {
+        screenshotSaved = window.SaveScreenshot(options.screenshot);
+        if (!screenshotSaved) std::fprintf(stderr, "vek: screenshot: %s\n", window.Error().c_str());
+    }
+
+    // The engine lets go of the window before the window goes.
     library.Unload();
-    if (result != ERROR_NONE) return 1;
+    window.Close();
+    if (result != ERROR_NONE || !screenshotSaved) return 1;
     return state == ENGINE_FAILED ? 3 : 0;
 }

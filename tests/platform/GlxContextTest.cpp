@@ -1,0 +1,90 @@
+#include "XTestDisplay.h"
+
+#include <X11/Xlib.h>
+
+#include "core/Log.h"
+#include "platform/GlxContext.h"
+#include "platform/X11HostWindow.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string g_log;
+
+void Capture(const char* text, bool) { g_log += text; }
+
+class GlxContextTest : public XDisplayTest {
+protected:
+    void SetUp() override
+    {
+        XDisplayTest::SetUp();
+        g_log.clear();
+        Vek::Log::SetSink(Capture);
+        Vek::Log::SetLevel(Vek::LOG_LOW);
+    }
+    void TearDown() override
+    {
+        Vek::Log::SetSink(nullptr);
+        Vek::Log::SetLevel(Vek::LOG_FORCED);
+    }
+
+    static bool MakeReady(OpenGLContext& context)
+    {
+        return context.AcquireSurface() && context.PixelFormatSupportsOpenGL() && context.CreateContext() &&
+               context.MakeCurrent();
+    }
+};
+
+TEST_F(GlxContextTest, ClearsTheHostWindowThroughTheEnginesConnection)
+{
+    const Window id = display().CreateTopLevel(40, 30);
+    X11HostWindow window;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    GlxContext context(window.GetDisplay(), id);
+    ASSERT_TRUE(MakeReady(context)) << g_log;
+    EXPECT_NE(context.GetProcAddress("glActiveTextureARB"), nullptr);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(context.SwapBuffers()) << g_log;
+    glFinish();
+    const std::vector<std::uint32_t> pixels = display().ReadPixels(id, 40, 30);
+    ASSERT_EQ(pixels.size(), 40u * 30u);
+    for (std::uint32_t pixel : pixels) ASSERT_EQ(pixel, 0xFF0000u);
+    context.Release();
+    EXPECT_FALSE(context.HasContext());
+    display().Destroy(id);
+}
+
+TEST_F(GlxContextTest, AVanishedWindowFailsToPresentWithoutEndingTheProcess)
+{
+    const Window id = display().CreateTopLevel(16, 16);
+    X11HostWindow window;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    GlxContext context(window.GetDisplay(), id);
+    ASSERT_TRUE(MakeReady(context)) << g_log;
+    display().Destroy(id);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_FALSE(context.SwapBuffers());
+    EXPECT_NE(g_log.find("glXSwapBuffers failed"), std::string::npos) << g_log;
+    context.Release();
+}
+
+TEST_F(GlxContextTest, ContextStepsFailInOrderWithoutASurface)
+{
+    const Window id = display().CreateTopLevel(16, 16);
+    X11HostWindow window;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    GlxContext context(window.GetDisplay(), id);
+    EXPECT_FALSE(context.CreateContext());
+    EXPECT_FALSE(context.MakeCurrent());
+    EXPECT_FALSE(context.SwapBuffers());
+    display().Destroy(id);
+    EXPECT_FALSE(context.AcquireSurface());
+    EXPECT_NE(g_log.find("reading the window's visual failed"), std::string::npos) << g_log;
+}
+
+} // namespace
