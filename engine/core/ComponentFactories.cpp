@@ -6,6 +6,8 @@
 #include "render/Renderer.h"
 #include "render/RendererRegistry.h"
 
+#include "world/World.h"
+
 #include <strings.h>
 
 namespace {
@@ -23,7 +25,7 @@ EngineComponent* Unavailable(const char* name)
 // param is the host's X window id.
 EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
 EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
-EngineComponent* CreateWorldComponent(void*) { return Unavailable("WORLD"); }
+EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
