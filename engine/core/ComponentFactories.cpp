@@ -5,7 +5,6 @@
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
 #include "render/RendererRegistry.h"
-
 #include "world/World.h"
 
 #include <strings.h>
