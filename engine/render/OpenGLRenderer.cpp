@@ -303,8 +303,8 @@ void OpenGLRenderer::applyStates(Texture* texture, RendererTextureOGL& entry)
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    renderer()->SetStageStates(0, texture->propertyFlags, static_cast<TEXTURE_OP>(texture->colorOp),
-                               static_cast<TEXTURE_OP>(texture->alphaOp), 0);
+    renderer()->SetStageStates(0, texture->propertyFlags, static_cast<TEXTURE_OP>(texture->colorOperation),
+                               static_cast<TEXTURE_OP>(texture->alphaOperation), 0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
