@@ -1,6 +1,7 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "platform/InputManager.h"
 #include "platform/X11Window.h"
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
@@ -23,7 +24,7 @@ EngineComponent* Unavailable(const char* name)
 
 // param is the host's X window id.
 EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
-EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
+EngineComponent* CreateInputComponent(void*) { return InputManager::Create(); }
 EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
