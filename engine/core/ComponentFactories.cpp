@@ -6,6 +6,7 @@
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
 #include "render/RendererRegistry.h"
+#include "world/Camera.h"
 #include "world/World.h"
 
 #include <strings.h>
@@ -26,7 +27,7 @@ EngineComponent* Unavailable(const char* name)
 EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
 EngineComponent* CreateInputComponent(void*) { return InputManager::Create(); }
 EngineComponent* CreateWorldComponent(void*) { return new World(); }
-EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
+EngineComponent* CreateCameraComponent(void*) { return Camera::Create(); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
 EngineComponent* CreateConsoleComponent(void*) { return Unavailable("CONSOLE"); }

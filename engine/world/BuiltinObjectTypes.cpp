@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "world/Object.h"
+#include "world/ObjectCam.h"
 #include "world/ObjectTypeInfo.h"
 #include "world/ObjectTypeRegistry.h"
 
@@ -57,10 +58,9 @@ void RegisterBuiltinObjectTypes()
     if (registered) return;
     registered = true;
 
-    // Entity identifies by name and the object camera always matches; until those classes
-    // exist their stand-ins have nothing to identify.
+    // Entity identifies by name; until that class exists its stand-in has nothing to
+    // identify.
     g_pending<PENDING_TERRAIN_OBJECT>.identify = &IdentifyAlways;
-    g_pending<PENDING_OBJECT_CAM>.identify = &IdentifyAlways;
 
     const BuiltinType builtins[] = {
         {"Object", &Object::s_typeInfo},
@@ -76,7 +76,7 @@ void RegisterBuiltinObjectTypes()
         {"Sound", &g_pending<PENDING_SOUND>},
         {"Billboard", &g_pending<PENDING_BILLBOARD>},
         {"Corona", &g_pending<PENDING_CORONA>},
-        {"ObjectCam", &g_pending<PENDING_OBJECT_CAM>},
+        {"ObjectCam", &ObjectCam::s_typeInfo},
     };
     for (const BuiltinType& builtin : builtins) ObjectTypeRegistry::Register(builtin.name, builtin.info);
 }
