@@ -82,9 +82,14 @@ const char* RunnerUsage()
            "                          next to this program, then the loader's search path)\n"
            "  -h, --help              show this help\n"
            "\n"
-           "Exit status: 0 when the script ran, 1 when it could not be loaded or failed or\n"
-           "the window or screenshot failed, 2 on a usage error, 3 when the engine ended\n"
-           "in its failed state.\n";
+           "Exit status:\n"
+           "  0  the script ran and the log reported no error\n"
+           "  1  the script could not be loaded or returned an error, the window or the\n"
+           "     screenshot failed, or the log reported an error (a \"*** ERROR:\" line) at\n"
+           "     any time during the run, also from a command inside Engine() { ... } that\n"
+           "     the script went on after\n"
+           "  2  usage error\n"
+           "  3  the engine ended in its failed state (TreatSeriousErrorsAsFatal)\n";
 }
 
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& error)
