@@ -27,7 +27,6 @@ InputReaderFactory& ReaderFactory()
 
 Window* WindowComponent() { return static_cast<Window*>(VekEngine::GetComponent(WINDOW)); }
 
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
 
 bool IsBindable(int id) { return id >= 0 && id < INPUT_IDENTIFIER_COUNT; }
 

@@ -24,7 +24,6 @@ constexpr float kRestingRate = 0.00001f;
 // The identifiers bound to the actions, shared by every object camera.
 int g_actionIds[ObjectCam::ACTION_COUNT] = {};
 
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
 
 float Clamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
 
