@@ -249,6 +249,12 @@ RendererTextureOGL* OpenGLRenderer::entryFor(Texture* texture)
     return texture != nullptr ? static_cast<RendererTextureOGL*>(texture->deviceTexture) : nullptr;
 }
 
+// What a stage shows: for a frame sequence, the current frame's copy.
+RendererTextureOGL* OpenGLRenderer::boundEntryFor(Texture* texture)
+{
+    return texture != nullptr ? static_cast<RendererTextureOGL*>(texture->GetDeviceTexture()) : nullptr;
+}
+
 ERROR_CODE OpenGLRenderer::CreateTexture(Texture* texture)
 {
     if (!ready()) return BaseError(ERROR_FAILED, "%s: CreateTexture without a rendering context", ClassName());
@@ -312,7 +318,7 @@ void OpenGLRenderer::restoreStageBinding(int stage)
 {
     if (!stageAvailable(stage)) return;
     selectUnit(stage);
-    const RendererTextureOGL* entry = entryFor(renderer()->StageTexture(stage));
+    const RendererTextureOGL* entry = boundEntryFor(renderer()->StageTexture(stage));
     glBindTexture(GL_TEXTURE_2D, entry != nullptr ? entry->name : 0);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(stage == 0 ? GL_REPLACE : GL_MODULATE));
 }
@@ -446,7 +452,7 @@ void OpenGLRenderer::bindTexture(int stage)
 {
     if (!ready() || !stageAvailable(stage)) return;
     selectUnit(stage);
-    const RendererTextureOGL* entry = entryFor(renderer()->StageTexture(stage));
+    const RendererTextureOGL* entry = boundEntryFor(renderer()->StageTexture(stage));
     if (entry == nullptr || entry->name == 0) {
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);

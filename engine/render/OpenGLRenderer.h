@@ -89,6 +89,7 @@ private:
     void restoreStageBinding(int stage);
     void applyStates(Texture* texture, RendererTextureOGL& entry);
     RendererTextureOGL* entryFor(Texture* texture);
+    RendererTextureOGL* boundEntryFor(Texture* texture);
     void useProjection(bool threeD);
     void loadModelView();
     void sendVertex(VertexArray& vertices, std::uint32_t index, std::uint32_t flags);

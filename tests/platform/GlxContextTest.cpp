@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "platform/GlxContext.h"
 #include "platform/X11HostWindow.h"
+#include "render/OpenGLErrors.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -57,6 +58,35 @@ TEST_F(GlxContextTest, ClearsTheHostWindowThroughTheEnginesConnection)
     context.Release();
     EXPECT_FALSE(context.HasContext());
     display().Destroy(id);
+}
+
+TEST_F(GlxContextTest, OpenGLErrorsAreReportedWithTheirLabel)
+{
+    const Window id = display().CreateTopLevel(16, 16);
+    X11HostWindow window;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    GlxContext context(window.GetDisplay(), id);
+    ASSERT_TRUE(MakeReady(context)) << g_log;
+    EXPECT_EQ(CheckOpenGLError("quiet"), ERROR_NONE);
+    glEnable(0x1234);         // not a capability
+    glTexParameteri(0x1234, GL_TEXTURE_MIN_FILTER, GL_NEAREST);  // queued behind it
+    EXPECT_EQ(CheckOpenGLError("CreateTexture"), ERROR_FAILED);
+    EXPECT_NE(g_log.find("*** ERROR:  OpenGL: Invalid enum (CreateTexture)"), std::string::npos) << g_log;
+    EXPECT_EQ(CheckOpenGLError("after"), ERROR_NONE) << "the queued error went with the first";
+    context.Release();
+    display().Destroy(id);
+}
+
+TEST(OpenGLErrorNameTest, NamesEachOpenGLError)
+{
+    const struct {
+        unsigned error;
+        const char* name;
+    } kNames[] = {{GL_INVALID_ENUM, "Invalid enum"},         {GL_INVALID_VALUE, "Invalid value"},
+                  {GL_INVALID_OPERATION, "Invalid operation"}, {GL_STACK_OVERFLOW, "Stack overflow"},
+                  {GL_STACK_UNDERFLOW, "Stack underflow"},     {GL_OUT_OF_MEMORY, "Out of memory"},
+                  {0x9999, "Unknown error"}};
+    for (const auto& entry : kNames) EXPECT_STREQ(OpenGLErrorName(entry.error), entry.name);
 }
 
 TEST_F(GlxContextTest, AVanishedWindowFailsToPresentWithoutEndingTheProcess)

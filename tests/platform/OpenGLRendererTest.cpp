@@ -220,6 +220,16 @@ TEST_F(OpenGLRendererTest, ColourPackingClampsEachComponent)
     EXPECT_EQ(backend->ColorToVertexColor(2.0f, -1.0f, 0.25f, 7.0f), 0xFF3F00FFu);
 }
 
+TEST_F(OpenGLRendererTest, ATextureShorterThanItsSizeIsRefusedNotRead)
+{
+    Renderer* renderer = OpenRenderer();
+    ASSERT_NE(renderer, nullptr) << LogText();
+    auto texture = MakeTexture(4, 4, {kGround}, true);  // 1 pixel of 16
+    EXPECT_EQ(renderer->CreateTexture(texture.get()), ERROR_INVALID_ARGUMENT);
+    EXPECT_TRUE(LogHas("CreateTexture of a texture without its pixels")) << LogText();
+    EXPECT_EQ(texture->deviceTexture, nullptr);
+}
+
 // Names of the old context are forgotten at a reset: recreating the textures in another
 // order must not delete one texture's new name as the other's old one.
 TEST_F(OpenGLRendererTest, TextureNamesDoNotOutliveTheirContext)
@@ -319,6 +329,20 @@ TEST_F(OpenGLRendererTest, ADirectionalLightLightsTheGroundFromWhereItShines)
         // Shining along +z it meets the faces head on; along -z it lights their backs only.
         ExpectColumns(Frame(), 0, kWidth - 1, z > 0.0f ? 0xFF0000 : 0x000000);
     }
+}
+
+TEST_F(OpenGLRendererTest, FogCoversWhatLiesBeyondItsEnd)
+{
+    Renderer* renderer = OpenRenderer();
+    ASSERT_NE(renderer, nullptr) << LogText();
+    Quad quad(-1.0f, 1.0f);  // at eye distance 0.5
+    Material* unlit = Material::CreateMaterial();
+    unlit->renderFlags = RenderFlags::Z_READ | RenderFlags::Z_WRITE | RenderFlags::FOG;
+    DrawEachFrame(quad.info.get(), unlit);
+    ExpectColumns(Frame(), 0, kWidth - 1, kWhite);  // fog is off until the environment turns it on
+    renderer->SetFogEnabled(1);
+    renderer->SetFog(VECTOR4{0.0f, 1.0f, 0.0f, 1.0f}, 0.0f, 0.25f);
+    ExpectColumns(Frame(), 0, kWidth - 1, 0x00FF00);
 }
 
 // Fullscreen in a child window is refused; the renderer is left without a context, draws

@@ -74,10 +74,13 @@ TEST_F(RendererTest, OpensWithTheResetSequenceAndSendsEveryInitialStateInOrder)
 TEST_F(RendererTest, UnknownAndUnbuiltBackendsCreateNothing)
 {
     EXPECT_EQ(CreateRenderer("VULKAN"), nullptr);
+    EXPECT_EQ(CreateRenderer("direct3d"), nullptr);
+    // The OpenGL backend is built, but a window without an OpenGL context cannot carry it.
     EXPECT_EQ(CreateRenderer("opengl"), nullptr);
     const std::string log = LogText();
     EXPECT_NE(log.find("'VULKAN' unknown renderer type"), std::string::npos);
     EXPECT_NE(log.find("RENDERER component is not available in this build"), std::string::npos);
+    EXPECT_NE(log.find("GetDC failed"), std::string::npos) << log;
 }
 
 TEST_F(RendererTest, ABackendThatFailsToOpenIsASeriousError)
