@@ -3,16 +3,23 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
+#include "core/Random.h"
 #include "core/VekEngine.h"
 #include "core/WorldAge.h"
+#include "assets/ImageFile.h"
+#include "assets/Texture.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
+#include "script/ContentFile.h"
+#include "script/ResourceManager.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
 #include "world/Object.h"
 #include "world/ObjectTypeRegistry.h"
+#include "world/RendererSceneDebugDrawer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -170,7 +177,7 @@ void World::Update(float seconds)
     m_drawList.Clear();
     m_lightList.Clear();
     if (m_paused != 0) seconds = 0.0f;
-    // The environment's own update joins here once the environment exists.
+    m_environment.Update(seconds);
     m_repository.Update(seconds, 0);
     m_age += seconds;
     WorldAge::Set(m_age);
@@ -192,14 +199,17 @@ void World::Draw(Renderer* renderer)
     if (renderer == nullptr) return;
     if (CameraComponent* camera = CameraComponent::Get()) {
         ProfileScope scope(3, "SceneTraversal");
+        // With draw_scenegraph on, the traversal outlines the volumes with this renderer.
+        RendererSceneDebugDrawer debugDrawer(renderer);
+        ScopedSceneDebugDrawer installedDrawer(&debugDrawer);
         m_root.DrawTraversal(FRUSTUM_INTERSECT, camera->GetFrustum(), 1);
     } else {
         ProfileScope scope(2, "BFSceneTraversal");
         m_repository.CollectDrawList(0);
     }
     {
-        // The environment sets the renderer's global lighting here once it exists.
         ProfileScope scope(3, "SetEnvironment");
+        m_environment.Apply(renderer);
     }
     {
         ProfileScope scope(3, "DrawObjects");
@@ -265,8 +275,14 @@ ERROR_CODE World::executeCommandTree(CommandTree* command)
 
 ERROR_CODE World::executeWithoutValues(CommandTree* command, bool& handled)
 {
-    handled = Is(command, "Pause");
-    if (handled) m_paused = m_paused != 0 ? 0 : 1;
+    handled = true;
+    if (Is(command, "Pause")) {
+        m_paused = m_paused != 0 ? 0 : 1;
+    } else if (Is(command, "Environment")) {
+        m_environment.ExecuteCommandTrees(command->Children());
+    } else {
+        handled = false;
+    }
     return ERROR_NONE;
 }
 
@@ -326,9 +342,46 @@ ERROR_CODE World::executeWithTwoValues(CommandTree* command, bool& handled)
     return ERROR_NONE;
 }
 
-ERROR_CODE World::addObjects(CommandTree* /*command*/)
+ERROR_CODE World::addObjects(CommandTree* command)
 {
-    return BaseError(ERROR_FAILED, "AddObjects: density pictures cannot be read in this build");
+    const char* script = command->Value(0)->text;
+    const char* image = command->Value(1)->text;
+    const int count = command->Value(2)->intValue;
+    const VECTOR3 centre = command->Value(3)->vector.XYZ();
+    const VECTOR3 size = command->Value(4)->vector.XYZ();
+
+    // A picture that cannot be read scatters nothing; its loader has said why.
+    Texture density;
+    ContentFile file;
+    if (ResourceManager::OpenContentFile(file, image, ContentFile::MODE_READ, nullptr) != ERROR_NONE) return ERROR_NONE;
+    if (ImageFile::Load(density, file, image, 0, 0) != ERROR_NONE) return ERROR_NONE;
+    file.Close();
+    if (count <= 0 || density.width == 0 || density.height == 0) return ERROR_NONE;
+
+    const float cells = static_cast<float>(count);
+    const float stepX = size.x / cells;
+    const float stepZ = size.z / cells;
+    const float originX = centre.x - size.x / 2.0f;
+    const float originZ = centre.z - size.z / 2.0f;
+    VekEngine* engine = VekEngine::Instance();
+    for (int i = 0; i < count; ++i) {
+        const std::uint64_t column = static_cast<std::uint64_t>(density.width) * static_cast<std::uint64_t>(i) /
+                                     static_cast<std::uint64_t>(count);
+        for (int j = 0; j < count; ++j) {
+            const std::uint64_t row = static_cast<std::uint64_t>(density.height) * static_cast<std::uint64_t>(j) /
+                                      static_cast<std::uint64_t>(count);
+            const float chance = density.pixels[(row * density.width + column) * 4] / 255.0f;
+            if (!(Random::NextFraction() < chance)) continue;
+            // The x jitter is drawn before the z jitter.
+            VECTOR3 position;
+            position.x = originX + size.x * static_cast<float>(i) / cells + stepX / 2.0f - Random::NextFraction() * stepX;
+            position.y = size.y;
+            position.z = originZ + size.z * static_cast<float>(j) / cells + stepZ / 2.0f - Random::NextFraction() * stepZ;
+            engine->SetVariableVector3(0, position);
+            engine->RunScript(script);
+        }
+    }
+    return ERROR_NONE;
 }
 
 ERROR_CODE World::executeWithMoreValues(CommandTree* command, bool& handled)
