@@ -32,7 +32,6 @@ TEST(RecordingRenderer, AScriptCreatesARendererThatDrawsFrames)
     at = After(log, "backend: initRenderStates()\n", at);
     at = After(log, "Recording renderer initialized.\n", at);
     at = After(log, "backend: applyClearColor(0 0 1 1)\n", at);
-    at = After(log, "invalid argument 'SetClearColor'", at);
     at = After(log, "backend: BeginScene()\nbackend: ClearBuffers(0, 1, 0)\n", at);
     at = After(log, "backend: EndScene()\nbackend: Present()\n", at);
     at = After(log, "backend: BeginScene()\n", at);
