@@ -1,6 +1,7 @@
 #include "world/BuiltinObjectTypes.h"
 
 #include "core/Error.h"
+#include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectCam.h"
 #include "world/ObjectTypeInfo.h"
@@ -65,7 +66,7 @@ void RegisterBuiltinObjectTypes()
     const BuiltinType builtins[] = {
         {"Object", &Object::s_typeInfo},
         {"MeshObject", &g_pending<PENDING_MESH_OBJECT>},
-        {"Light", &g_pending<PENDING_LIGHT>},
+        {"Light", &Light::s_typeInfo},
         {"TerrainObject", &g_pending<PENDING_TERRAIN_OBJECT>},
         {"WaterObject", &g_pending<PENDING_WATER_OBJECT>},
         {"Entity", &g_pending<PENDING_ENTITY>},

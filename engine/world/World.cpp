@@ -14,6 +14,7 @@
 #include "script/ResourceManager.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
+#include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectTypeRegistry.h"
 #include "world/RendererSceneDebugDrawer.h"
@@ -213,8 +214,10 @@ void World::Draw(Renderer* renderer)
     }
     {
         ProfileScope scope(3, "DrawObjects");
-        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next)
+        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next) {
+            SelectObjectLights(node->item, renderer);
             node->item->Draw(renderer);
+        }
     }
     renderer->AddStatistic(STAT_VISIBLE_OBJECTS, m_drawList.Count());
     renderer->AddStatistic(STAT_VISIBLE_LIGHTS, m_lightList.Count());

@@ -456,6 +456,16 @@ public:
     EngineComponentType ComponentType() const override { return CAMERA; }
 };
 
+TEST_F(RendererTest, AHiddenCursorIsShownWhileTheEngineIsInactive)
+{
+    window->SetCursorVisible(0);
+    window->calls.clear();
+    engine->Activate(0);
+    engine->Activate(1);
+    EXPECT_EQ(window->calls, (std::vector<std::string>{"ApplyCursorState(1)", "ApplyCursorState(0)"}));
+    EXPECT_EQ(window->CursorVisible(), 0);
+}
+
 TEST_F(RendererTest, FollowsTheCameraAndTheFullscreenSwitch)
 {
     Renderer* renderer = CreateRenderer();
