@@ -84,10 +84,10 @@ const char* RunnerUsage()
            "\n"
            "Exit status:\n"
            "  0  the script ran and the log reported no error\n"
-           "  1  the script could not be loaded or returned an error, the window or the\n"
-           "     screenshot failed, or the log reported an error (a \"*** ERROR:\" line) at\n"
-           "     any time during the run, also from a command inside Engine() { ... } that\n"
-           "     the script went on after\n"
+           "  1  the script could not be loaded or returned an error, or the log reported\n"
+           "     an error (a \"*** ERROR:\" line) at any time during the run, also from a\n"
+           "     command inside Engine() { ... } that the script went on after, or the\n"
+           "     window or the screenshot failed\n"
            "  2  usage error\n"
            "  3  the engine ended in its failed state (TreatSeriousErrorsAsFatal)\n";
 }

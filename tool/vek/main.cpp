@@ -148,6 +148,6 @@ int main(int argc, char** argv)
     // The engine lets go of the window before the window goes.
     library.Unload();
     window.Close();
-    if (!screenshotSaved) return 1;
-    return ExitStatus(result, state);
+    const int status = ExitStatus(result, state);
+    return status == 0 && !screenshotSaved ? 1 : status;
 }
