@@ -9,7 +9,7 @@ packages=(
     # tests, benchmarks, fuzzers
     googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev
     # the desktop program and its tests under a virtual display
-    qt6-base-dev xvfb xauth libx11-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core fonts-liberation
+    qt6-base-dev xvfb xauth libx11-dev libxi-dev libxtst-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core fonts-liberation
 )
 
 missing=()

@@ -1,10 +1,12 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "platform/InputManager.h"
 #include "platform/X11Window.h"
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
 #include "render/RendererRegistry.h"
+#include "world/Camera.h"
 #include "world/World.h"
 
 #include <strings.h>
@@ -23,9 +25,9 @@ EngineComponent* Unavailable(const char* name)
 
 // param is the host's X window id.
 EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
-EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
+EngineComponent* CreateInputComponent(void*) { return InputManager::Create(); }
 EngineComponent* CreateWorldComponent(void*) { return new World(); }
-EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
+EngineComponent* CreateCameraComponent(void*) { return Camera::Create(); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
 EngineComponent* CreateConsoleComponent(void*) { return Unavailable("CONSOLE"); }

@@ -161,7 +161,16 @@ void VekEngine::BeginRunning(const EngineComponent* component)
 void VekEngine::EndRunning(const EngineComponent* component)
 {
     const EngineComponentType slot = component->ComponentType();
-    if (static_cast<unsigned>(slot) < ENGINE_COMPONENT_COUNT && m_running[slot] > 0) --m_running[slot];
+    if (static_cast<unsigned>(slot) >= ENGINE_COMPONENT_COUNT || m_running[slot] == 0) return;
+    --m_running[slot];
+    if (m_running[slot] == 0 && m_removeWhenIdle[slot] != 0 && m_components[slot] == component) RemoveComponent(slot);
+}
+
+void VekEngine::RemoveComponentWhenIdle(EngineComponentType type)
+{
+    if (static_cast<unsigned>(type) >= ENGINE_COMPONENT_COUNT || m_components[type] == nullptr) return;
+    if (m_running[type] > 0) m_removeWhenIdle[type] = 1;
+    else RemoveComponent(type);
 }
 
 bool VekEngine::IsRunning(EngineComponentType type) const
@@ -225,6 +234,7 @@ void VekEngine::RemoveComponent(EngineComponentType type)
     Vek::Log::Message(Vek::LOG_MEDIUM, "\tnotifying other components...\n");
     notifyComponents(component, 0);
     m_components[type] = nullptr;
+    m_removeWhenIdle[type] = 0;
     delete component;
 }
 

@@ -68,6 +68,8 @@ public:
     void BeginRunning(const EngineComponent* component);
     void EndRunning(const EngineComponent* component);
     bool IsRunning(EngineComponentType type) const;
+    // Removes the component now, or, while it is running, as soon as it stops running.
+    void RemoveComponentWhenIdle(EngineComponentType type);
     // Runs a block of commands on a component, which is running meanwhile.
     void ExecuteOnComponent(EngineComponent* component, LinkedList<CommandTree>* commands);
 
@@ -101,6 +103,7 @@ private:
     ComponentDescriptor* m_descriptors[ENGINE_COMPONENT_COUNT] = {};
     EngineComponent* m_components[ENGINE_COMPONENT_COUNT] = {};
     int m_running[ENGINE_COMPONENT_COUNT] = {};
+    int m_removeWhenIdle[ENGINE_COMPONENT_COUNT] = {};
     unsigned m_frameCount = 0;
     float m_totalSeconds = 0.0f;
     ProfileScope* m_profileScope = nullptr;

@@ -23,6 +23,9 @@ public:
 
     // The host's window handle (an X11 window id), or null for a window without one.
     virtual void* NativeHandle() const = 0;
+    // The window system connection the window talks through (an Xlib Display*, owned by the
+    // window and closed with it), or null for a window without one.
+    virtual void* NativeDisplay() const { return nullptr; }
     // Releases whatever rendering context the window holds for a renderer.
     virtual void ReleaseRenderingContext() {}
     // The window's OpenGL rendering context (owned by the window), or null where the window

@@ -22,6 +22,7 @@ public:
 
     const char* ClassName() const override { return "X11 window"; }
     void* NativeHandle() const override;
+    void* NativeDisplay() const override { return m_host.GetDisplay(); }
     // Frees the OpenGL context (the renderer made it current through GetOpenGLContext).
     void ReleaseRenderingContext() override;
     // Refused with an error for a child or transient window; 1 once the window manager was

@@ -7,6 +7,7 @@
 #include "platform/InputIdentifier.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
+#include "world/InputComponent.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ ERROR_CODE BaseClass::executeWithoutValues(CommandTree* command)
     } else if (Is(command, "This")) {
         ExecuteCommandTrees(command->Children());
     } else if (Is(command, "TakeInputControl")) {
-        // Input control goes to the INPUT component's receiver; no input manager exists in
-        // this build, so there is nothing to take over yet.
+        if (InputComponent* input = InputComponent::Get()) input->SetReceiver(this);
     } else {
         return BaseError(ERROR_SYNTAX, "%s: '%s'", ClassName(), command->Name());
     }

@@ -4,19 +4,18 @@
 #include "terrain/TerrainObject.h"
 #include "world/Light.h"
 #include "world/Object.h"
+#include "world/ObjectCam.h"
 #include "world/ObjectTypeInfo.h"
 #include "world/ObjectTypeRegistry.h"
 
 namespace {
 
 int IdentifyNever(Object* /*object*/, VALUE* /*value*/) { return 0; }
-int IdentifyAlways(Object* /*object*/, VALUE* /*value*/) { return 1; }
 
 // The classes that later parts of the engine add. Each stands in with a factory that says
 // the type is not available; its record is replaced by the class's own when it arrives.
 enum PendingType : int {
     PENDING_MESH_OBJECT,
-    PENDING_LIGHT,
     PENDING_WATER_OBJECT,
     PENDING_ENTITY,
     PENDING_PROJECTILE,
@@ -26,13 +25,12 @@ enum PendingType : int {
     PENDING_SOUND,
     PENDING_BILLBOARD,
     PENDING_CORONA,
-    PENDING_OBJECT_CAM,
     PENDING_TYPE_COUNT,
 };
 
 constexpr const char* kPendingNames[PENDING_TYPE_COUNT] = {
-    "MeshObject", "Light", "WaterObject", "Entity", "Projectile", "Particles",
-    "AtmosphericParticles", "Starfield", "Sound", "Billboard", "Corona", "ObjectCam",
+    "MeshObject", "WaterObject", "Entity", "Projectile", "Particles",
+    "AtmosphericParticles", "Starfield", "Sound", "Billboard", "Corona",
 };
 
 template <PendingType type>
@@ -58,10 +56,6 @@ void RegisterBuiltinObjectTypes()
     if (registered) return;
     registered = true;
 
-    // Entity identifies by name and the object camera always matches; until those classes
-    // exist their stand-ins have nothing to identify.
-    g_pending<PENDING_OBJECT_CAM>.identify = &IdentifyAlways;
-
     const BuiltinType builtins[] = {
         {"Object", &Object::s_typeInfo},
         {"MeshObject", &g_pending<PENDING_MESH_OBJECT>},
@@ -76,7 +70,7 @@ void RegisterBuiltinObjectTypes()
         {"Sound", &g_pending<PENDING_SOUND>},
         {"Billboard", &g_pending<PENDING_BILLBOARD>},
         {"Corona", &g_pending<PENDING_CORONA>},
-        {"ObjectCam", &g_pending<PENDING_OBJECT_CAM>},
+        {"ObjectCam", &ObjectCam::s_typeInfo},
     };
     for (const BuiltinType& builtin : builtins) ObjectTypeRegistry::Register(builtin.name, builtin.info);
 }

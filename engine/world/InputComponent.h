@@ -2,7 +2,7 @@
 
 #include "core/EngineComponent.h"
 
-class Object;
+class BaseClass;
 
 // What the world's objects need of the INPUT component. Whatever sits in the INPUT slot
 // derives from this class, so code that finds a component there may static_cast it.
@@ -10,8 +10,8 @@ class InputComponent : public EngineComponent {
 public:
     EngineComponentType ComponentType() const final { return INPUT; }
 
-    // The object that receives input from now on (not owned; may be null).
-    virtual void SetReceiver(Object* receiver) = 0;
+    // The object that receives input from now on (held by a safe reference; may be null).
+    virtual void SetReceiver(BaseClass* receiver) = 0;
 
     // The input component in its slot, or null.
     static InputComponent* Get();

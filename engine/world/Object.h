@@ -154,6 +154,8 @@ protected:
     int renderBucketType() const;
     // Registers one update function; derived classes call it from AddUpdateFunction.
     void appendUpdateFunction(UpdateFunction function);
+    // The next Update calls setLocalTransform.
+    void setPendingLocalTransform() { m_needsLocalTransform = 1; }
 
 private:
     ERROR_CODE executeWithoutValues(CommandTree* command, bool& handled);

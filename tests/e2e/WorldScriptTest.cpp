@@ -106,7 +106,8 @@ TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
     const ProgramResult run = RunProgram({kRunner, "-C", VEK_CONTENT_DIR "/dunmoor", "Dunmoor.vek"});
     EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;  // the parts still missing are errors
     EXPECT_TRUE(Contains(run.output, "Added component World.\n")) << run.output;
-    // What still fails names only what later parts of the engine bring.
+    // What still fails names only what later parts of the engine bring, or what needs a
+    // window (the renderer, the input reader's devices).
     for (std::size_t at = run.output.find("*** ERROR"); at != std::string::npos;
          at = run.output.find("*** ERROR", at + 1)) {
         const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
@@ -114,7 +115,8 @@ TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
         const bool later = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
                            Contains(line, "renderer requires a window") ||
                            Contains(line, "Entity") || Contains(line, "TerrainObject") ||
-                           Contains(line, "ObjectCam");
+                           Contains(line, "ObjectCam") || Contains(line, "'Environment'") ||
+                           Contains(line, "requires a window") || Contains(line, "set cooperative level failed");
         EXPECT_TRUE(later) << line;
     }
 }

@@ -146,12 +146,12 @@ private:
 class ControlInput : public InputComponent {
 public:
     const char* ClassName() const override { return "ControlInput"; }
-    void SetReceiver(Object* object) override
+    void SetReceiver(BaseClass* object) override
     {
         Calls().push_back("input receiver");
         receiver = object;
     }
-    Object* receiver = nullptr;
+    BaseClass* receiver = nullptr;
 };
 
 class ControlInterface : public InterfaceComponent {
