@@ -4,6 +4,7 @@
 #include "LightmapForm.h"
 #include "MainFrame.h"
 #include "RenderArea.h"
+#include "X11Display.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +20,13 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -43,6 +50,28 @@ std::optional<Qt::Key> KeyNamed(const QString& name)
     if (name == QLatin1String("Left")) return Qt::Key_Left;
     if (name == QLatin1String("Right")) return Qt::Key_Right;
     return std::nullopt;
+}
+
+KeySym KeysymNamed(const QString& name)
+{
+    const std::optional<Qt::Key> key = KeyNamed(name);
+    if (!key) return NoSymbol;
+    switch (*key) {
+    case Qt::Key_Up: return XK_Up;
+    case Qt::Key_Down: return XK_Down;
+    case Qt::Key_Left: return XK_Left;
+    default: return XK_Right;
+    }
+}
+
+// One 8-bit channel of an X pixel, whatever the visual's mask.
+unsigned char Channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1UL) == 0) ++shift;
+    const unsigned long maximum = mask >> shift;
+    return static_cast<unsigned char>((((pixel & mask) >> shift) * 255UL + maximum / 2) / maximum);
 }
 
 }  // namespace
@@ -108,6 +137,9 @@ void TestDriver::Execute(const QStringList& words)
     else if (command == QLatin1String("cancel")) dialogAnswers.push_back({true, QString()});
     else if (command == QLatin1String("step-spin")) StepSpin(argument.toInt());
     else if (command == QLatin1String("key")) PressKey(argument.section(QLatin1Char(' '), 0, 0), argument.section(QLatin1Char(' '), 1));
+    else if (command == QLatin1String("hold")) SendKey(argument, true);
+    else if (command == QLatin1String("release")) SendKey(argument, false);
+    else if (command == QLatin1String("capture")) Capture(argument);
     else if (command == QLatin1String("report")) Report(argument);
     else if (command == QLatin1String("activate")) return Activate();
     else if (command == QLatin1String("deactivate")) return Deactivate();
@@ -134,6 +166,51 @@ void TestDriver::PressKey(const QString& name, const QString& keyName)
     if (widget == nullptr || !key) return Write(QStringLiteral("error cannot press ") + keyName + QStringLiteral(" on ") + name);
     widget->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(widget, *key);
+}
+
+void TestDriver::SendKey(const QString& keyName, bool down)
+{
+    Display* display = X11Display::Current();
+    const KeySym keysym = KeysymNamed(keyName);
+    const KeyCode code = display != nullptr && keysym != NoSymbol ? XKeysymToKeycode(display, keysym) : 0;
+    if (code == 0) return Write(QStringLiteral("error cannot send ") + keyName);
+    // Keys go to the focus window, or to the window under the pointer when that lies inside it.
+    const RenderArea* area = frame.Form()->GetRenderArea();
+    const QPoint middle = area->mapToGlobal(QPoint(area->width() / 2, area->height() / 2));
+    XTestFakeMotionEvent(display, -1, middle.x(), middle.y(), CurrentTime);
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void TestDriver::Capture(const QString& path)
+{
+    Display* display = X11Display::Current();
+    const RenderArea* area = frame.Form()->GetRenderArea();
+    if (display == nullptr) return Write(QStringLiteral("error no X display to capture"));
+    const int width = area->width();
+    const int height = area->height();
+    XSync(display, False);
+    XImage* image = XGetImage(display, static_cast<::Window>(area->winId()), 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return Write(QStringLiteral("error cannot read the render area"));
+    std::vector<unsigned char> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            pixels.push_back(Channel(pixel, image->red_mask));
+            pixels.push_back(Channel(pixel, image->green_mask));
+            pixels.push_back(Channel(pixel, image->blue_mask));
+        }
+    }
+    XDestroyImage(image);
+    QFile file(path);
+    const QByteArray header = QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1();
+    if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size() ||
+        file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<qint64>(pixels.size())) !=
+            static_cast<qint64>(pixels.size()))
+        return Write(QStringLiteral("error cannot write ") + path);
+    Write(QStringLiteral("captured %1 %2").arg(width).arg(height));
 }
 
 void TestDriver::StepSpin(int steps) { frame.Form()->GetBlurLevel()->stepBy(steps); }

@@ -25,6 +25,11 @@ class QWidget;
 //   answer PATH | cancel   the answer for the next file dialog
 //   step-spin N            the blur level's arrows, N steps (negative: down)
 //   key NAME KEY           a key press (Up, Down, Left, Right) on that widget
+//   hold KEY | release KEY an arrow key pressed down, or let go, on the X server's own
+//                          keyboard (XTest), with the pointer over the render area, so
+//                          the engine's input sees it as it would a user's
+//   capture PATH           the render area's pixels as the X server shows them, saved
+//                          as a binary PPM (P6) picture
 //   activate | deactivate  give the frame, or another window, the activation
 //   idle MS                let the program run for a while
 //   report WHAT            spin, bar, render-area, form, frame, status, cursor
@@ -49,6 +54,8 @@ private:
     void Click(const QString& name);
     void PressKey(const QString& name, const QString& keyName);
     void StepSpin(int steps);
+    void SendKey(const QString& keyName, bool down);
+    void Capture(const QString& path);
     void Activate();
     void Deactivate();
     void WaitForActivation(bool wanted, int attemptsLeft);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -509,5 +511,201 @@ TEST(DunmoorOnX11, RunsTheThreeStepsWithTheRealEngine)
     EXPECT_EQ(withoutProgress, (Lines{OPEN_HEIGHTMAP_DIALOG, OPEN_SCRIPT_DIALOG, "bar 0 0 99"}));
     EXPECT_EQ(lastBarPosition, "bar-set 0 wait");
 }
+
+// ---------------------------------------------------------------------------------------
+// What the real engine shows in the render area
+
+// A picture the driver's "capture" saved: 8-bit red, green, blue per pixel, top row first.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool Empty() const { return width <= 0 || height <= 0; }
+    // The mean of red, green and blue over a rectangle, 0 to 255.
+    double Brightness(int left, int top, int right, int bottom) const
+    {
+        double sum = 0.0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+                sum += rgb[at] + rgb[at + 1] + rgb[at + 2];
+            }
+        }
+        return sum / (3.0 * (right - left) * (bottom - top));
+    }
+};
+
+Capture ReadCapture(const fs::path& path)
+{
+    Capture capture;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    in >> magic >> capture.width >> capture.height >> maximum;
+    in.get();
+    if (!in || magic != "P6" || maximum != 255 || capture.width <= 0 || capture.height <= 0 || capture.width > 4096 ||
+        capture.height > 4096)
+        return {};
+    capture.rgb.resize(static_cast<std::size_t>(capture.width) * static_cast<std::size_t>(capture.height) * 3);
+    in.read(reinterpret_cast<char*>(capture.rgb.data()), static_cast<std::streamsize>(capture.rgb.size()));
+    if (!in) return {};
+    return capture;
+}
+
+// Dunmoor.vek's clear colour, COLOR(0.45, 0.55, 0.7), in 8 bits.
+constexpr int SKY[3] = {115, 140, 179};
+
+// The share of the render area the terrain covers: pixels far from the clear colour.
+double Coverage(const Capture& capture)
+{
+    if (capture.Empty()) return -1.0;
+    std::size_t covered = 0;
+    for (std::size_t at = 0; at < capture.rgb.size(); at += 3) {
+        int distance = 0;
+        for (int channel = 0; channel < 3; ++channel)
+            distance = std::max(distance, std::abs(capture.rgb[at + static_cast<std::size_t>(channel)] - SKY[channel]));
+        if (distance > 12) ++covered;
+    }
+    return static_cast<double>(covered) / static_cast<double>(capture.rgb.size() / 3);
+}
+
+// The render area cut into a grid of cells, a pixel in from every edge; each cell's mean
+// brightness. Comparing cells rather than pixels forgives a pixel of jitter at edges.
+constexpr int GRID = 8;
+
+std::vector<double> CellBrightness(const Capture& capture)
+{
+    std::vector<double> cells;
+    const int innerWidth = capture.width - 2;
+    const int innerHeight = capture.height - 2;
+    for (int row = 0; row < GRID; ++row) {
+        for (int column = 0; column < GRID; ++column) {
+            cells.push_back(capture.Brightness(1 + column * innerWidth / GRID, 1 + row * innerHeight / GRID,
+                                               1 + (column + 1) * innerWidth / GRID, 1 + (row + 1) * innerHeight / GRID));
+        }
+    }
+    return cells;
+}
+
+// The largest change of a cell's brightness between two captures of the same size.
+double LargestCellChange(const Capture& before, const Capture& after)
+{
+    if (before.Empty() || before.width != after.width || before.height != after.height) return -1.0;
+    const std::vector<double> a = CellBrightness(before);
+    const std::vector<double> b = CellBrightness(after);
+    double largest = 0.0;
+    for (std::size_t cell = 0; cell < a.size(); ++cell) largest = std::max(largest, std::abs(a[cell] - b[cell]));
+    return largest;
+}
+
+// Cells this much brighter or darker changed; still views stay well within it.
+constexpr double CHANGED = 6.0;
+constexpr double STILL = 1.5;
+
+// The real engine under Xvfb, on the display's own keyboard.
+ProgramRunOptions OnDisplayWithRealEngine(const VirtualDisplay& display, const Lines& commands)
+{
+    ProgramRunOptions options = WithEngine(REAL_ENGINE_LIBRARY, Driver(commands));
+    options.offscreen = false;
+    options.environment["DISPLAY"] = display.Name();
+    // Leaks of the engine are the engine suite's concern, not the program's.
+    options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    options.unsetEnvironment = {"WAYLAND_DISPLAY"};
+    return options;
+}
+
+class DunmoorView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!display.Running()) GTEST_SKIP() << "Xvfb is not available";
+        heightmap = fs::path(work.Path()) / "valley.bmp";
+        fs::copy_file(fs::path(DUNMOOR_DATA_DIR) / "samples" / "valley.bmp", heightmap);
+    }
+
+    std::string CapturePath(const std::string& name) const { return (fs::path(work.Path()) / (name + ".ppm")).string(); }
+    std::string CaptureCommand(const std::string& name) const { return "capture " + CapturePath(name); }
+    Capture Captured(const std::string& name) const { return ReadCapture(CapturePath(name)); }
+
+    // Runs the commands; the program must end well and the driver report no error.
+    void Run(const Lines& commands)
+    {
+        const ProgramRunResult result = RunProgram(OnDisplayWithRealEngine(display, commands));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        for (const std::string& line : result.trace) EXPECT_NE(line.rfind("error ", 0), 0u) << line;
+    }
+
+    VirtualDisplay display;
+    TemporaryDirectory work;
+    fs::path heightmap;
+};
+
+TEST_F(DunmoorView, ShowsTheTerrainOnceAHeightmapIsOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(Run({"activate", "idle 500", CaptureCommand("empty"), "answer " + heightmap.string(),
+                                 "click control1000", "idle 800", CaptureCommand("terrain")}));
+    const Capture empty = Captured("empty");
+    const Capture terrain = Captured("terrain");
+    ASSERT_FALSE(empty.Empty());
+    ASSERT_FALSE(terrain.Empty());
+
+    // Before: the clear colour alone, every cell alike.
+    const std::vector<double> emptyCells = CellBrightness(empty);
+    const auto [emptyDarkest, emptyBrightest] = std::minmax_element(emptyCells.begin(), emptyCells.end());
+    EXPECT_LT(*emptyBrightest - *emptyDarkest, STILL);
+
+    // After: the terrain covers much of the area, lit unevenly.
+    const std::vector<double> terrainCells = CellBrightness(terrain);
+    const long changedCells = std::count_if(terrainCells.begin(), terrainCells.end(),
+                                            [&](double cell) { return std::abs(cell - emptyCells.front()) > CHANGED; });
+    EXPECT_GT(changedCells, GRID * GRID / 4) << "the terrain does not show";
+    EXPECT_LT(Coverage(empty), 0.01);
+    EXPECT_GT(Coverage(terrain), 0.25);
+    const auto [darkest, brightest] = std::minmax_element(terrainCells.begin(), terrainCells.end());
+    EXPECT_GT(*brightest - *darkest, CHANGED) << "the render area is still a single colour";
+}
+
+struct HeldKey {
+    const char* key;
+    const char* what;
+    int coverageChange;  // zooming in, the terrain fills more of the view: +1; out: -1; 0: either
+};
+
+void PrintTo(const HeldKey& held, std::ostream* out) { *out << held.key; }
+
+class DunmoorViewArrowKeys : public DunmoorView, public ::testing::WithParamInterface<HeldKey> {};
+
+TEST_P(DunmoorViewArrowKeys, MoveTheViewWhileHeldAndNoMore)
+{
+    const std::string key = GetParam().key;
+    ASSERT_NO_FATAL_FAILURE(Run({"activate", "answer " + heightmap.string(), "click control1000", "idle 800",
+                                 CaptureCommand("still"), "idle 400", CaptureCommand("stillLater"), "hold " + key,
+                                 "idle 600", CaptureCommand("held"), "release " + key, "idle 300",
+                                 CaptureCommand("released"), "idle 500", CaptureCommand("releasedLater")}));
+    const Capture still = Captured("still");
+    ASSERT_FALSE(still.Empty());
+    EXPECT_LT(LargestCellChange(still, Captured("stillLater")), STILL) << "the view moves without a key";
+    EXPECT_GT(LargestCellChange(still, Captured("held")), CHANGED) << GetParam().what << " did not move the view";
+    EXPECT_GT(LargestCellChange(still, Captured("released")), CHANGED) << GetParam().what << " was undone";
+    const double afterRelease = LargestCellChange(Captured("released"), Captured("releasedLater"));
+    EXPECT_GE(afterRelease, 0.0);
+    EXPECT_LT(afterRelease, STILL) << "the view goes on moving after the key is released";
+
+    const double coverageBefore = Coverage(still);
+    const double coverageHeld = Coverage(Captured("held"));
+    ASSERT_GT(coverageBefore, 0.1) << "the terrain does not show";
+    if (GetParam().coverageChange > 0) {
+        EXPECT_GT(coverageHeld, coverageBefore + 0.05) << "zooming in did not bring the terrain closer";
+    } else if (GetParam().coverageChange < 0) {
+        EXPECT_LT(coverageHeld, coverageBefore - 0.05) << "zooming out did not take the terrain away";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DunmoorViewArrowKeys,
+                         ::testing::Values(HeldKey{"Left", "swinging left", 0}, HeldKey{"Right", "swinging right", 0},
+                                           HeldKey{"Up", "zooming in", 1}, HeldKey{"Down", "zooming out", -1}),
+                         [](const ::testing::TestParamInfo<HeldKey>& testInfo) { return std::string(testInfo.param.key); });
 
 }  // namespace
