@@ -21,6 +21,7 @@ public:
         mipmaps = flag;
         if (flag == 0) propertyFlags &= ~(CLAMPUV | FILTERS);
     }
+    ERROR_CODE Blur(int level);  // binomial blur of that order in place; 0 or less: none; above 31: ERROR_INVALID_ARGUMENT
 
     std::vector<std::uint8_t> pixels;
     std::uint32_t width = 0;
