@@ -74,6 +74,9 @@ public:
             entry.steps = static_cast<std::int64_t>(std::nearbyint(delta));
             entry.floorDelta = static_cast<std::int64_t>(whole);
             entry.ceilDelta = static_cast<std::int64_t>(std::ceil(delta));
+            // At the bottom of the binade a step toward zero lands on the finer grid below,
+            // where the value stays put only when the increment is at most a quarter ulp.
+            entry.stuckAtBottom = delta <= 0.25;
         }
     }
 
@@ -90,7 +93,7 @@ public:
         const bool away = (m_increment > 0.0f) == ((bits >> 31) == 0);
         const std::int64_t room = away ? kSignificandTop - 1 - entry.floorDelta - significand
                                        : significand - kSignificandBottom - entry.ceilDelta;
-        if (room < 0) return 0;
+        if (room < 0) return !away && significand == kSignificandBottom && entry.stuckAtBottom ? kUnlimitedSteps : 0;
         if (entry.steps == 0) return kUnlimitedSteps;
         return room / entry.steps + 1;
     }
@@ -126,6 +129,7 @@ private:
         std::int64_t steps = 0;       // R: ulps per addition
         std::int64_t floorDelta = 0;  // floor(|increment| / ulp)
         std::int64_t ceilDelta = 0;   // ceil(|increment| / ulp)
+        bool stuckAtBottom = false;   // whether 2^e stays 2^e when stepping toward zero
     };
     float m_increment;
     std::array<Entry, 256> m_entries{};
