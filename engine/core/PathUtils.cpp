@@ -109,11 +109,13 @@ void wchar2TCHAR(const wchar_t* text, char* out, int outSize)
     out[used] = '\0';
 }
 
-FileHandle OpenNativeFile(const char* path, const char* mode)
+std::string NativePath(const char* path)
 {
     std::string native(path != nullptr ? path : "");
     for (char& c : native) {
         if (c == '\\') c = '/';
     }
-    return FileHandle(std::fopen(native.c_str(), mode));
+    return native;
 }
+
+FileHandle OpenNativeFile(const char* path, const char* mode) { return FileHandle(std::fopen(NativePath(path).c_str(), mode)); }

@@ -81,3 +81,10 @@ ERROR_CODE ContentFile::ReadString(char* buffer, std::size_t capacity)
 }
 
 long ContentFile::Position() const { return m_file != nullptr ? std::ftell(m_file.get()) : 0; }
+
+std::size_t ContentFile::Remaining() const
+{
+    if (m_file == nullptr || m_mode != MODE_READ) return 0;
+    const long position = Position();
+    return position >= 0 && position < m_size ? static_cast<std::size_t>(m_size - position) : 0;
+}

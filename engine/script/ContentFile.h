@@ -45,6 +45,9 @@ public:
     bool AtEnd() const { return m_atEnd; }
     // Bytes from the start of the file to the current position.
     long Position() const;
+    // Bytes between the current position and the end of a file opened for reading; 0 for
+    // a closed file or one opened for writing.
+    std::size_t Remaining() const;
 
 private:
     FileHandle m_file;

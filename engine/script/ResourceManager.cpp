@@ -36,6 +36,7 @@ struct ResourceState {
     std::vector<std::unique_ptr<PrimitiveInfo>> primitiveInfos;
     ResourceManager::Readers readers = ResourceManager::DefaultReaders();
     ResourceManager::DeviceHooks hooks;
+    Renderer* activeRenderer = nullptr;
 };
 
 ResourceState& State()
@@ -117,6 +118,24 @@ ResourceManager::Readers ResourceManager::DefaultReaders() { return Readers{Read
 void ResourceManager::SetReaders(const Readers& readers) { State().readers = readers; }
 
 void ResourceManager::SetDeviceHooks(const DeviceHooks& hooks) { State().hooks = hooks; }
+
+void ResourceManager::SetActiveRenderer(Renderer* renderer) { State().activeRenderer = renderer; }
+
+Renderer* ResourceManager::ActiveRenderer() { return State().activeRenderer; }
+
+void ResourceManager::CreateRendererTexture(Texture* texture)
+{
+    const ResourceState& state = State();
+    if (state.activeRenderer != nullptr && state.hooks.createTexture != nullptr)
+        state.hooks.createTexture(state.activeRenderer, texture);
+}
+
+void ResourceManager::ApplyTextureStates(Texture* texture)
+{
+    const ResourceState& state = State();
+    if (state.activeRenderer != nullptr && state.hooks.applyTextureStates != nullptr)
+        state.hooks.applyTextureStates(state.activeRenderer, texture);
+}
 
 ERROR_CODE ResourceManager::LoadScript(const char* name, CommandTree** out)
 {

@@ -30,11 +30,24 @@ public:
 
     // How device objects are made for cached resources; a null hook makes none.
     struct DeviceHooks {
+        // Builds (or rebuilds) the device copy of a texture's picture.
         void (*createTexture)(Renderer* renderer, Texture* texture) = nullptr;
+        // Applies a texture's changed property flags and stage operations to its device copy.
+        void (*applyTextureStates)(Renderer* renderer, Texture* texture) = nullptr;
         void (*createPrimitiveInfo)(Renderer* renderer, PrimitiveInfo* info) = nullptr;
         void (*createAudioResource)(SoundManager* manager, AudioResource* sound) = nullptr;
     };
     static void SetDeviceHooks(const DeviceHooks& hooks);
+
+    // The renderer that textures turn to outside CreateRendererTextures: a texture read
+    // with its upload flag gets its device copy from it, and a changed texture property is
+    // applied through it. The RENDERER component sets itself when it is created and null
+    // before it goes away; null (the start) means no renderer exists. Not owned.
+    static void SetActiveRenderer(Renderer* renderer);
+    static Renderer* ActiveRenderer();
+    // Through the hooks above, with the active renderer; nothing without one.
+    static void CreateRendererTexture(Texture* texture);
+    static void ApplyTextureStates(Texture* texture);
 
     // The loaders store the resource in out on success and leave out as it was on failure.
     static ERROR_CODE LoadScript(const char* name, CommandTree** out);

@@ -47,8 +47,10 @@ TEST_F(ContentFileTest, ReadsExactlyWhatIsThereAndFailsPastTheEnd)
 
 TEST_F(ContentFileTest, SkipsForwardButNotBeyondTheEnd)
 {
+    EXPECT_EQ(file.Remaining(), static_cast<std::size_t>(STRINGS_SIZE));
     ASSERT_EQ(file.Skip(18), ERROR_NONE);
     EXPECT_EQ(file.Position(), 18);
+    EXPECT_EQ(file.Remaining(), static_cast<std::size_t>(STRINGS_SIZE - 18));
     char tail[4];
     ASSERT_EQ(file.Read(tail, 4), ERROR_NONE);
     EXPECT_EQ(std::memcmp(tail, "tail", 4), 0);
@@ -61,6 +63,7 @@ TEST_F(ContentFileTest, SkipsForwardButNotBeyondTheEnd)
     EXPECT_EQ(file.Skip(13), ERROR_FILE);
     EXPECT_TRUE(file.AtEnd());
     EXPECT_EQ(file.Position(), STRINGS_SIZE);
+    EXPECT_EQ(file.Remaining(), 0u);
     EXPECT_EQ(file.Read(tail, 1), ERROR_FILE);
 }
 
@@ -114,6 +117,7 @@ TEST_F(ContentFileTest, ClosedAndUnopenedHandlesFailQuietly)
     EXPECT_EQ(unopened.Read(&byte, 1), ERROR_FILE);
     EXPECT_EQ(unopened.Write("x", 1), ERROR_FILE);
     EXPECT_EQ(unopened.Skip(1), ERROR_FILE);
+    EXPECT_EQ(unopened.Remaining(), 0u);
     EXPECT_EQ(unopened.Open((directory / "missing.bin").c_str(), ContentFile::MODE_READ), ERROR_FILE);
     EXPECT_EQ(unopened.Open("", ContentFile::MODE_READ), ERROR_FILE);
 

@@ -285,6 +285,8 @@ struct ReaderCase {
     const char* loadingVerb;
     const char* readingLine;
     ERROR_CODE (*load)(const char* name, void** out);
+    ERROR_CODE failure;        // of the default reader, given the bytes "data"
+    const char* failureLine;   // %s: the file's path
 };
 
 TEST_F(ResourceManagerTest, ResourceWhoseReadFailedIsReadAgainAndNeverHandedOut)
@@ -296,33 +298,37 @@ TEST_F(ResourceManagerTest, ResourceWhoseReadFailedIsReadAgainAndNeverHandedOut)
              const ERROR_CODE result = ResourceManager::LoadMesh(name, &mesh);
              if (mesh != nullptr) *out = mesh;
              return result;
-         }},
+         },
+         ERROR_NOT_SUPPORTED, "*** ERROR: not supported on this OS no reader for '%s' yet\n"},
         {"bell.wav", "Loading sound", "\t(first load)\n",
          [](const char* name, void** out) {
              AudioResource* sound = nullptr;
              const ERROR_CODE result = ResourceManager::LoadSound(name, &sound);
              if (sound != nullptr) *out = sound;
              return result;
-         }},
+         },
+         ERROR_NOT_SUPPORTED, "*** ERROR: not supported on this OS no reader for '%s' yet\n"},
         {"grass.tga", "Loading texture", "\t(loading...)\n",
          [](const char* name, void** out) {
              Texture* texture = nullptr;
              const ERROR_CODE result = ResourceManager::LoadTexture(name, &texture, 1, 1);
              if (texture != nullptr) *out = texture;
              return result;
-         }},
+         },
+         ERROR_FILE, "*** ERROR: file error can only read unmapped RGB tga files\n"},
     };
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.file);
         ResourceManager::SetReaders(ResourceManager::DefaultReaders());
         const std::string name = WriteFile(c.file, "data");
         const std::string loadingLine = std::string(c.loadingVerb) + " '" + name + "'...\n";
-        const Lines failedLoad{loadingLine, c.readingLine,
-                               "*** ERROR: not supported on this OS no reader for '" + name + "' yet\n"};
+        std::string failureLine = c.failureLine;
+        if (const std::size_t at = failureLine.find("%s"); at != std::string::npos) failureLine.replace(at, 2, name);
+        const Lines failedLoad{loadingLine, c.readingLine, failureLine};
         void* out = nullptr;
         for (int attempt = 0; attempt < 2; ++attempt) {
             g_lines.clear();
-            EXPECT_EQ(c.load(name.c_str(), &out), ERROR_NOT_SUPPORTED);
+            EXPECT_EQ(c.load(name.c_str(), &out), c.failure);
             EXPECT_EQ(out, nullptr);
             EXPECT_EQ(g_lines, failedLoad);
         }
