@@ -1,6 +1,8 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "render/Renderer.h"
+#include "world/World.h"
 
 #include <strings.h>
 
@@ -18,7 +20,7 @@ EngineComponent* Unavailable(const char* name)
 
 EngineComponent* CreateWindowComponent(void*) { return Unavailable("WINDOW"); }
 EngineComponent* CreateInputComponent(void*) { return Unavailable("INPUT"); }
-EngineComponent* CreateWorldComponent(void*) { return Unavailable("WORLD"); }
+EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Unavailable("CAMERA"); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
@@ -33,12 +35,7 @@ EngineComponent* CreateNetworkComponent(void* param)
 
 EngineComponent* CreateRendererComponent(void* param)
 {
-    const char* backend = ParamText(param);
-    if (strcasecmp(backend, "DIRECT3D") != 0 && strcasecmp(backend, "OPENGL") != 0) {
-        BaseError(ERROR_FAILED, "'%s' unknown renderer type", backend);
-        return nullptr;
-    }
-    return Unavailable("RENDERER");
+    return Renderer::CreateRenderer(ParamText(param));
 }
 
 EngineComponent* CreateSoundComponent(void* param)

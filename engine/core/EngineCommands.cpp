@@ -12,6 +12,8 @@
 #include "render/DisplayDefaults.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
+#include "world/Object.h"
+#include "world/World.h"
 
 #include <cstring>
 
@@ -115,7 +117,7 @@ void VekEngine::executeOnNewComponent(CommandTree* command, const char* typeName
 {
     EngineComponentType type;
     if (!ParseComponentType(typeName, type) || type == WINDOW) return;
-    if (EngineComponent* component = CreateComponent(type, param)) component->ExecuteCommandTrees(command->Children());
+    if (EngineComponent* component = CreateComponent(type, param)) ExecuteOnComponent(component, command->Children());
 }
 
 ERROR_CODE VekEngine::executeWithOneValue(CommandTree* command, bool& handled)
@@ -130,7 +132,7 @@ ERROR_CODE VekEngine::executeWithOneValue(CommandTree* command, bool& handled)
     if (Is(command, "RunScript") && isString) return executeLoadedScript(value->text);
     if (Is(command, "GetComponent") && isIdentifier && ParseComponentType(value->text, type) &&
         m_components[type] != nullptr) {
-        m_components[type]->ExecuteCommandTrees(command->Children());
+        ExecuteOnComponent(m_components[type], command->Children());
         return ERROR_NONE;
     }
     if (Is(command, "CreateComponent") && isIdentifier) {
@@ -217,7 +219,13 @@ ERROR_CODE VekEngine::executeWithTwoValues(CommandTree* command, bool& handled)
         return ERROR_NONE;
     }
     if (Is(command, "Possess") && IsKind(first, VALUE_IDENTIFIER)) {
-        // Possessing needs a world to find the object in; without one there is nothing to do.
+        // Without a world there is nothing to possess, and nothing is said.
+        World* world = World::Get();
+        Object* object = world != nullptr ? world->Repository().FindObjectOfType(first->text, command->Value(1)) : nullptr;
+        if (object != nullptr) {
+            object->TakeCameraControl();
+            object->TakeInputControl();
+        }
         return ERROR_NONE;
     }
     if (Is(command, "CreateComponent") && IsKind(first, VALUE_IDENTIFIER) && IsKind(second, VALUE_IDENTIFIER)) {

@@ -152,9 +152,34 @@ void VekEngine::notifyComponents(EngineComponent* component, int added)
     }
 }
 
+void VekEngine::BeginRunning(const EngineComponent* component)
+{
+    const EngineComponentType slot = component->ComponentType();
+    if (static_cast<unsigned>(slot) < ENGINE_COMPONENT_COUNT) ++m_running[slot];
+}
+
+void VekEngine::EndRunning(const EngineComponent* component)
+{
+    const EngineComponentType slot = component->ComponentType();
+    if (static_cast<unsigned>(slot) < ENGINE_COMPONENT_COUNT && m_running[slot] > 0) --m_running[slot];
+}
+
+bool VekEngine::IsRunning(EngineComponentType type) const
+{
+    return static_cast<unsigned>(type) < ENGINE_COMPONENT_COUNT && m_running[type] > 0;
+}
+
+void VekEngine::ExecuteOnComponent(EngineComponent* component, LinkedList<CommandTree>* commands)
+{
+    BeginRunning(component);
+    component->ExecuteCommandTrees(commands);
+    EndRunning(component);
+}
+
 EngineComponent* VekEngine::CreateComponent(EngineComponentType type, void* param)
 {
     RemoveComponent(type);
+    if (m_components[type] != nullptr) return nullptr;  // still running: the removal was refused
     const ComponentDescriptor& descriptor = *m_descriptors[type];
     Vek::Log::Message(Vek::LOG_LOW, "Creating %s component...\n", descriptor.name);
     EngineComponent* component = descriptor.factory(param);
@@ -171,6 +196,10 @@ EngineComponent* VekEngine::CreateComponent(EngineComponentType type, void* para
     }
     // A component that claims an occupied slot replaces the one there.
     if (m_components[slot] != nullptr) RemoveComponent(slot);
+    if (m_components[slot] != nullptr) {
+        delete component;
+        return nullptr;
+    }
     m_components[slot] = component;
     Vek::Log::Message(Vek::LOG_MEDIUM, "\tnotifying other components...\n");
     notifyComponents(component, 1);
@@ -182,6 +211,11 @@ void VekEngine::RemoveComponent(EngineComponentType type)
     if (static_cast<unsigned>(type) >= ENGINE_COMPONENT_COUNT) return;
     EngineComponent* component = m_components[type];
     if (component == nullptr) return;
+    // Deleting a component under its own running loop would pull the floor from under it.
+    if (m_running[type] > 0) {
+        BaseError(ERROR_FAILED, "cannot remove the %s component while it is running", ComponentTypeName(type));
+        return;
+    }
     Vek::Log::Message(Vek::LOG_LOW, "Removing component %s...\n", component->ClassName());
     Vek::Log::Message(Vek::LOG_MEDIUM, "\tnotifying other components...\n");
     notifyComponents(component, 0);
@@ -253,7 +287,9 @@ EngineState VekEngine::Update(float seconds)
             char scopeName[64];
             ProfileScope componentScope(kComponentScopeLevel, ComponentScopeName(scopeName, *component, "Update"));
             Vek::Log::Message(Vek::LOG_HIGH, "Updating %s...\n", component->ClassName());
+            BeginRunning(component);
             component->Update(seconds);
+            EndRunning(component);
         }
         runDelayedScripts(seconds);
         ++m_frameCount;
@@ -290,7 +326,9 @@ void VekEngine::Draw(Renderer* renderer)
         char scopeName[64];
         ProfileScope componentScope(kComponentScopeLevel, ComponentScopeName(scopeName, *component, "Draw"));
         Vek::Log::Message(Vek::LOG_HIGH, "Drawing %s...\n", component->ClassName());
+        BeginRunning(component);
         component->Draw(renderer);
+        EndRunning(component);
     }
 }
 

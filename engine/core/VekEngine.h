@@ -63,6 +63,14 @@ public:
     // Replaces a slot's factory; lets tests plug in components of their own.
     void SetComponentFactory(EngineComponentType type, ComponentFactory factory);
 
+    // A component is running while its Update or Draw runs or a script block executes on
+    // it; RemoveComponent (and so CreateComponent of its slot) refuses to remove it then.
+    void BeginRunning(const EngineComponent* component);
+    void EndRunning(const EngineComponent* component);
+    bool IsRunning(EngineComponentType type) const;
+    // Runs a block of commands on a component, which is running meanwhile.
+    void ExecuteOnComponent(EngineComponent* component, LinkedList<CommandTree>* commands);
+
     static bool DrawSceneGraph();
     static bool InactiveUpdate();
 
@@ -92,6 +100,7 @@ private:
     VALUE m_variables[HOST_VARIABLE_COUNT];
     ComponentDescriptor* m_descriptors[ENGINE_COMPONENT_COUNT] = {};
     EngineComponent* m_components[ENGINE_COMPONENT_COUNT] = {};
+    int m_running[ENGINE_COMPONENT_COUNT] = {};
     unsigned m_frameCount = 0;
     float m_totalSeconds = 0.0f;
     ProfileScope* m_profileScope = nullptr;

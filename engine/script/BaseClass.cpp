@@ -127,7 +127,7 @@ ERROR_CODE BaseClass::executeWithOneValue(CommandTree* command, bool& handled)
         if (value.kind == VALUE_IDENTIFIER && ParseComponentType(value.text, type))
             component = VekEngine::GetComponent(type);
         if (component == nullptr) return BaseError(ERROR_INVALID_ARGUMENT, "GetComponent '%s'", value.text);
-        component->ExecuteCommandTrees(command->Children());
+        VekEngine::Instance()->ExecuteOnComponent(component, command->Children());
         return ERROR_NONE;
     }
     if (Is(command, "SetContentDirectory") && isString) {

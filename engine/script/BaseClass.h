@@ -35,6 +35,8 @@ public:
 protected:
     virtual ERROR_CODE executeCommandTree(CommandTree* command);
     ERROR_CODE addProperty(const char* name, void* data, PROPERTY_TYPE type, unsigned long size);
+    // Empties the property table; reused objects register their properties again.
+    void clearProperties() { m_properties.Clear(); }
 
 private:
     friend class BaseClassPtr;

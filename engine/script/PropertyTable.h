@@ -22,6 +22,9 @@ public:
 
     const Property* Find(const char* name) const;
 
+    // Forgets every property (pooled objects start each new life with an empty table).
+    void Clear() { m_properties.Clear(); }
+
 private:
     LinkedList<Property> m_properties;
 };

@@ -119,6 +119,8 @@ void ResourceManager::SetReaders(const Readers& readers) { State().readers = rea
 
 void ResourceManager::SetDeviceHooks(const DeviceHooks& hooks) { State().hooks = hooks; }
 
+ResourceManager::DeviceHooks ResourceManager::GetDeviceHooks() { return State().hooks; }
+
 void ResourceManager::SetActiveRenderer(Renderer* renderer) { State().activeRenderer = renderer; }
 
 Renderer* ResourceManager::ActiveRenderer() { return State().activeRenderer; }
@@ -206,14 +208,26 @@ Material* ResourceManager::CreateMaterial()
 Material* ResourceManager::CreateMaterial(const Material* source)
 {
     if (source == nullptr) return CreateMaterial();
-    State().materials.push_back(std::make_unique<Material>(*source));
-    return State().materials.back().get();
+    Material* copy = CreateMaterial();
+    copy->CopyFrom(*source);
+    return copy;
 }
 
 PrimitiveInfo* ResourceManager::CreatePrimitiveInfo()
 {
     State().primitiveInfos.push_back(std::make_unique<PrimitiveInfo>());
     return State().primitiveInfos.back().get();
+}
+
+void ResourceManager::ReleasePrimitiveInfo(PrimitiveInfo* info)
+{
+    if (info == nullptr) return;
+    std::vector<std::unique_ptr<PrimitiveInfo>>& list = State().primitiveInfos;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() != info) continue;
+        list.erase(it);
+        return;
+    }
 }
 
 void ResourceManager::CreateRendererTextures(Renderer* renderer)

@@ -38,6 +38,7 @@ public:
         void (*createAudioResource)(SoundManager* manager, AudioResource* sound) = nullptr;
     };
     static void SetDeviceHooks(const DeviceHooks& hooks);
+    static DeviceHooks GetDeviceHooks();
 
     // The renderer that textures turn to outside CreateRendererTextures: a texture read
     // with its upload flag gets its device copy from it, and a changed texture property is
@@ -60,8 +61,12 @@ public:
     static void MakeResourceDirty(const char* name);
 
     static Material* CreateMaterial();
+    // A copy of source made field by field (see Material::CopyFrom); null source: a new one.
     static Material* CreateMaterial(const Material* source);
     static PrimitiveInfo* CreatePrimitiveInfo();
+    // Takes info out of the list and frees it with its device data; its creator calls this
+    // before the arrays it points at go away. Unknown or null pointers are ignored.
+    static void ReleasePrimitiveInfo(PrimitiveInfo* info);
 
     static void CreateRendererTextures(Renderer* renderer);
     static void InvalidateRendererTextures();

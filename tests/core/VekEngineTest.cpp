@@ -492,3 +492,29 @@ TEST_F(VekEngineTest, BindingsThatCallThemselvesStopAtTheNestingLimit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VekEngineTest, ARunningComponentIsNotRemovedOrReplacedUnderItself)
+{
+    engine->CreateComponent(INPUT, nullptr);
+    TestComponent* input = Slot(INPUT);
+    Journal().clear();
+    g_onUpdate = [] {
+        VekEngine* running = VekEngine::Instance();
+        running->ExecuteScript("Engine(){ RemoveComponent(INPUT); CreateComponent(INPUT); }");
+    };
+    engine->Update(0.5f);
+    EXPECT_EQ(Slot(INPUT), input);
+    EXPECT_EQ(Errors(), (Lines{"*** ERROR:  cannot remove the INPUT component while it is running\n",
+                               "*** ERROR:  cannot remove the INPUT component while it is running\n"}));
+
+    // Once its update is over, the component can go.
+    g_onUpdate = nullptr;
+    Journal().clear();
+    ASSERT_EQ(engine->ExecuteScript("RemoveComponent(INPUT)"), ERROR_NONE);
+    EXPECT_EQ(Slot(INPUT), nullptr);
+    EXPECT_TRUE(Errors().empty());
+}
+
+} // namespace

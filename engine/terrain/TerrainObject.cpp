@@ -1,0 +1,329 @@
+#include "terrain/TerrainObject.h"
+
+#include "assets/ImageFile.h"
+#include "assets/Texture.h"
+#include "core/Error.h"
+#include "core/Log.h"
+#include "core/Profiler.h"
+#include "core/VekEngine.h"
+#include "render/Material.h"
+#include "render/Renderer.h"
+#include "script/CommandTree.h"
+#include "script/ContentFile.h"
+#include "script/ResourceManager.h"
+#include "script/Value.h"
+#include "world/Box.h"
+#include "world/LineTests.h"
+#include "world/ObjectScatter.h"
+#include "world/SceneNode.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+int IdentifyAlways(Object* /*object*/, VALUE* /*value*/) { return 1; }
+
+bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
+
+bool IsKind(const VALUE* value, VALUE_KIND kind) { return value != nullptr && value->kind == kind; }
+
+// Terrain comes last among the opaque geometry of its bucket.
+constexpr float kTerrainSortKey = 1e38f;
+
+ERROR_CODE ReadHeightmap(const char* fileName, Texture& heightmap)
+{
+    ContentFile file;
+    const ERROR_CODE opened = ResourceManager::OpenContentFile(file, fileName, ContentFile::MODE_READ, nullptr);
+    if (opened != ERROR_NONE) return opened;
+    return ImageFile::Load(heightmap, file, fileName, 0, 0);
+}
+
+Renderer* ActiveRenderer() { return static_cast<Renderer*>(VekEngine::GetComponent(RENDERER)); }
+
+// Whether the engine asks for finer terrain on a renderer with hardware transform and lighting.
+bool WantsHardwareScaling()
+{
+    VekEngine* engine = VekEngine::Instance();
+    const Renderer* renderer = ActiveRenderer();
+    return engine != nullptr && renderer != nullptr && engine->GetAutoFeatureScaling() != 0 &&
+           renderer->IsHardwareVertexProcessing() != 0;
+}
+
+// trunc(coordinate / cellLength), kept within 0 .. cells - 1.
+int CellIndex(float coordinate, float cellLength, int cells)
+{
+    const float cell = coordinate / cellLength;
+    if (!(cell > 0.0f)) return 0;
+    if (cell >= static_cast<float>(cells)) return cells - 1;
+    return static_cast<int>(cell);
+}
+
+// The terrain's scatter: grid cells over its extent from the node's position, at height 0.
+class TerrainScatterLayout final : public ScatterLayout {
+public:
+    TerrainScatterLayout(const VECTOR3& origin, float sizeX, float sizeZ)
+        : m_origin(origin), m_sizeX(sizeX), m_sizeZ(sizeZ)
+    {
+    }
+
+    VECTOR3 Position(int i, int j, int count, float jitterX, float jitterZ) const override
+    {
+        const auto cells = static_cast<float>(count);
+        const float u = static_cast<float>(i) / cells;
+        const float v = static_cast<float>(j) / cells;
+        const float cellX = m_sizeX / cells;
+        const float cellZ = m_sizeZ / cells;
+        VECTOR3 position{u * m_sizeX + m_origin.x, 0.0f, v * m_sizeZ + m_origin.z};
+        position.x += cellX / 2.0f - jitterX * cellX;
+        position.z += cellZ / 2.0f - jitterZ * cellZ;
+        return position;
+    }
+
+private:
+    VECTOR3 m_origin;
+    float m_sizeX;
+    float m_sizeZ;
+};
+
+} // namespace
+
+ObjectTypeInfo TerrainObject::s_typeInfo{"TerrainObject", &TerrainObject::Create, &IdentifyAlways, 0, 0};
+
+Object* TerrainObject::Create() { return new TerrainObject(); }
+
+unsigned long TerrainObject::GetBitCode() { return s_typeInfo.typeBit; }
+
+TerrainObject::TerrainObject() = default;
+
+TerrainObject::~TerrainObject() { releaseMesh(); }
+
+// --- Life cycle -----------------------------------------------------------------------------
+
+void TerrainObject::resetSettings()
+{
+    m_settings = TerrainMeshSettings{};
+    m_size = 100.0f;
+    m_grid = TerrainGrid{};
+    m_grid.cellsX = m_grid.cellsZ = m_settings.tesselation;
+    m_grid.sizeX = m_grid.sizeZ = m_size;
+}
+
+void TerrainObject::addProperties()
+{
+    addProperty("max_height", &m_settings.maxHeight, PROPERTY_FLOAT, sizeof m_settings.maxHeight);
+    addProperty("size", &m_size, PROPERTY_FLOAT, sizeof m_size);
+    addProperty("tesselation", &m_settings.tesselation, PROPERTY_INT, sizeof m_settings.tesselation);
+    addProperty("uv_tesselation0", &m_settings.uvTesselation0, PROPERTY_INT, sizeof m_settings.uvTesselation0);
+    addProperty("uv_tesselation1", &m_settings.uvTesselation1, PROPERTY_INT, sizeof m_settings.uvTesselation1);
+    addProperty("sample_radius", &m_settings.sampleRadius, PROPERTY_FLOAT, sizeof m_settings.sampleRadius);
+}
+
+void TerrainObject::Activate(World* world, Container<Object*>* container, Object* creator)
+{
+    Object::Activate(world, container, creator);
+    SetFlag(VISIBLE, 1);
+    SetFlag(COLLIDABLE, 1);
+    m_material = Material::CreateMaterial();
+    releaseMesh();
+    resetSettings();
+    if (SceneNode* node = GetSceneNode()) {
+        node->SetVisBoundingType(BOUNDING_BOX);
+        node->SetLocalBOX(MakeBox({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}));
+    }
+    addProperties();
+}
+
+void TerrainObject::Cleanup()
+{
+    m_material = nullptr;
+    releaseMesh();
+    Object::Cleanup();
+}
+
+void TerrainObject::releaseMesh()
+{
+    m_primitive.reset();  // leaves the resource manager's list before its arrays go
+    m_vertices.reset();
+    m_indices = {};
+}
+
+void TerrainObject::SetTransform(const MATRIX44& /*transform*/) {}
+
+// --- Building -------------------------------------------------------------------------------
+
+void TerrainObject::doubleTesselationForHardware(std::uint32_t width, std::uint32_t height)
+{
+    if (!WantsHardwareScaling()) return;
+    const int tesselation = m_settings.tesselation;
+    if (tesselation <= INT_MAX / 2 && TerrainGridFits(width, height, tesselation * 2)) {
+        m_settings.tesselation = tesselation * 2;
+        Vek::Log::Message(Vek::LOG_LOW, "\t(doubling terrain tesselation!)\n");
+        return;
+    }
+    Vek::Log::Message(Vek::LOG_LOW, "\t(terrain tesselation %d not doubled: the grid would pass %lld vertices)\n",
+                      tesselation, static_cast<long long>(TERRAIN_MAX_VERTICES));
+}
+
+ERROR_CODE TerrainObject::ensurePrimitiveInfo()
+{
+    if (m_vertices == nullptr) {
+        const ERROR_CODE created = CreateVertexArray(m_vertices, "VERTEX3D2", VertexFlags::POSITION);
+        if (created != ERROR_NONE) return created;
+    }
+    if (m_primitive == nullptr) m_primitive = CreateOwnedPrimitiveInfo();
+    m_primitive->primitiveCount = 0;
+    return ERROR_NONE;
+}
+
+void TerrainObject::setBoundingBox(float highest)
+{
+    SceneNode* node = GetSceneNode();
+    if (node == nullptr) return;
+    // About the node's origin: the node's world transform carries it to the terrain's place.
+    const VECTOR3 far{m_grid.sizeX, highest, m_grid.sizeZ};
+    const VECTOR3 lo{std::min(0.0f, far.x), std::min(0.0f, far.y), std::min(0.0f, far.z)};
+    const VECTOR3 hi{std::max(0.0f, far.x), std::max(0.0f, far.y), std::max(0.0f, far.z)};
+    node->SetLocalBOX(MakeBox(lo, hi));
+}
+
+ERROR_CODE TerrainObject::GenerateFromHeightmap(const char* fileName)
+{
+    Vek::Log::Message(Vek::LOG_MEDIUM, "creating terrain from heightmap '%s'...\n", fileName);
+    Texture heightmap;
+    const ERROR_CODE read = ReadHeightmap(fileName, heightmap);
+    if (read != ERROR_NONE) return read;
+    doubleTesselationForHardware(heightmap.width, heightmap.height);
+
+    TerrainGrid grid;
+    const ERROR_CODE shaped = MakeTerrainGrid(heightmap.width, heightmap.height, m_settings.tesselation, m_size, &grid);
+    if (shaped != ERROR_NONE) return shaped;
+    const ERROR_CODE prepared = ensurePrimitiveInfo();
+    if (prepared != ERROR_NONE) return prepared;
+
+    m_grid = grid;
+    const float highest = BuildTerrainMesh(heightmap, grid, m_settings, *m_vertices, m_indices, HEIGHTS_FAST);
+    PrimitiveInfo& info = *m_primitive;
+    info.vertexArray = m_vertices.get();
+    info.indices = m_indices.data();
+    info.indexCount = static_cast<std::uint32_t>(m_indices.size());
+    info.firstIndex = 0;
+    info.primitiveCount = info.indexCount - 2;
+    info.primitiveType = PRIMITIVE_TRIANGLESTRIP;
+    setBoundingBox(highest);
+    SetStatic(&info);
+    return ERROR_NONE;
+}
+
+// --- Drawing --------------------------------------------------------------------------------
+
+void TerrainObject::drawThisObject(Renderer* renderer)
+{
+    ProfileScope scope(PROFILE_MEDIUM, "Terrain");
+    if (renderer == nullptr) return;
+    renderer->ClearObjectLights();
+    if (SceneNode* node = GetSceneNode()) renderer->SetTransform(TRANSFORM_WORLD, node->GetWorldTransform());
+    if (m_primitive != nullptr && m_primitive->primitiveCount != 0)
+        renderer->Submit(RENDERBUCKET_TERRAIN, m_primitive.get(), m_material, kTerrainSortKey);
+}
+
+// --- Line test ------------------------------------------------------------------------------
+
+int TerrainObject::testCell(int column, int row, const VECTOR3& a, const VECTOR3& b, VECTOR3* hit)
+{
+    const auto rowLength = static_cast<std::uint32_t>(m_grid.cellsX + 1);
+    const std::uint32_t near = static_cast<std::uint32_t>(row) * rowLength + static_cast<std::uint32_t>(column);
+    const float* p0 = m_vertices->GetPosition(near);
+    const float* p1 = m_vertices->GetPosition(near + 1);
+    const float* p2 = m_vertices->GetPosition(near + rowLength);
+    const float* p3 = m_vertices->GetPosition(near + rowLength + 1);
+    const VECTOR3 cornerA{p0[0], p0[1], p0[2]};
+    const VECTOR3 cornerB{p1[0], p1[1], p1[2]};
+    const VECTOR3 cornerD{p2[0], p2[1], p2[2]};
+    const VECTOR3 cornerG{p3[0], p3[1], p3[2]};
+    return LineHitTriangle(cornerD, cornerG, cornerB, a, b, hit) || LineHitTriangle(cornerD, cornerB, cornerA, a, b, hit);
+}
+
+int TerrainObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit)
+{
+    SceneNode* node = GetSceneNode();
+    if (m_primitive == nullptr || m_primitive->primitiveCount == 0 || node == nullptr) return 0;
+    const BOX& box = node->GetBoundingVolume().WorldBox();
+    VECTOR3 entry;
+    VECTOR3 exit;
+    if (LineHitBox(box, start, end, &entry) == 0) return 0;
+    LineExitBox(box, start, end, &exit);
+    const VECTOR3 origin = node->GetWorldPosition();
+    // The triangles are tested against the segment from the real start to the exit; the
+    // walk over the cells runs from where the segment enters the box to where it leaves.
+    const VECTOR3 a = start - origin;
+    const VECTOR3 b = exit - origin;
+    const VECTOR3 first = entry - origin;
+    const float cell = m_grid.cellLength;
+    int column = CellIndex(first.x, cell, m_grid.cellsX);
+    int row = CellIndex(first.z, cell, m_grid.cellsZ);
+    const int lastColumn = CellIndex(b.x, cell, m_grid.cellsX);
+    const int lastRow = CellIndex(b.z, cell, m_grid.cellsZ);
+
+    // Every step moves one cell in the segment's own direction, so the walk is bounded.
+    for (int steps = 0; steps <= m_grid.cellsX + m_grid.cellsZ; ++steps) {
+        if (testCell(column, row, a, b, hit) != 0) {
+            *hit += origin;
+            return 1;
+        }
+        if (column == lastColumn && row == lastRow) return 0;
+        const float left = static_cast<float>(column) * cell;
+        const float right = static_cast<float>(column + 1) * cell;
+        const float near = static_cast<float>(row) * cell;
+        const float far = static_cast<float>(row + 1) * cell;
+        auto zAt = [&](float x) { return a.z + (b.z - a.z) * (x - a.x) / (b.x - a.x); };
+        auto xAt = [&](float z) { return a.x + (b.x - a.x) * (z - a.z) / (b.z - a.z); };
+        auto withinZ = [&](float z) { return z >= near && z <= far; };
+        auto withinX = [&](float x) { return x >= left && x <= right; };
+        if (b.x < left && left <= a.x && withinZ(zAt(left))) {
+            if (column == 0) return 0;
+            --column;
+        } else if (a.x <= right && right < b.x && withinZ(zAt(right))) {
+            if (column == m_grid.cellsX - 1) return 0;
+            ++column;
+        } else if (a.z <= far && far < b.z && withinX(xAt(far))) {
+            if (row == m_grid.cellsZ - 1) return 0;
+            ++row;
+        } else if (b.z < near && near <= a.z && withinX(xAt(near))) {
+            if (row == 0) return 0;
+            --row;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// --- Scattering -----------------------------------------------------------------------------
+
+ERROR_CODE TerrainObject::AddObjects(const char* scriptFile, const char* pictureFile, int count)
+{
+    SceneNode* node = GetSceneNode();
+    const VECTOR3 origin = node != nullptr ? node->GetWorldPosition() : VECTOR3{0.0f, 0.0f, 0.0f};
+    const TerrainScatterLayout layout(origin, m_grid.sizeX, m_grid.sizeZ);
+    return ScatterObjects("AddObjects", scriptFile, pictureFile, count, layout);
+}
+
+// --- Script commands ------------------------------------------------------------------------
+
+ERROR_CODE TerrainObject::executeCommandTree(CommandTree* command)
+{
+    if (command->IsAssignment()) return Object::executeCommandTree(command);
+    const int count = command->ValueCount();
+    if (count == 0 && Is(command, "Material")) {
+        if (m_material != nullptr) m_material->ExecuteCommandTrees(command->Children());
+        return ERROR_NONE;
+    }
+    if (count == 1 && Is(command, "GenerateFromHeightmap") && IsKind(command->Value(0), VALUE_STRING))
+        return GenerateFromHeightmap(command->Value(0)->text);
+    if (count == 3 && Is(command, "AddObjects") && IsKind(command->Value(0), VALUE_STRING) &&
+        IsKind(command->Value(1), VALUE_STRING) && IsKind(command->Value(2), VALUE_INT))
+        return AddObjects(command->Value(0)->text, command->Value(1)->text, command->Value(2)->intValue);
+    return Object::executeCommandTree(command);
+}

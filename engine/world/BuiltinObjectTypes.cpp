@@ -1,0 +1,81 @@
+#include "world/BuiltinObjectTypes.h"
+
+#include "core/Error.h"
+#include "terrain/TerrainObject.h"
+#include "world/Object.h"
+#include "world/ObjectTypeInfo.h"
+#include "world/ObjectTypeRegistry.h"
+
+namespace {
+
+int IdentifyNever(Object* /*object*/, VALUE* /*value*/) { return 0; }
+int IdentifyAlways(Object* /*object*/, VALUE* /*value*/) { return 1; }
+
+// The classes that later parts of the engine add. Each stands in with a factory that says
+// the type is not available; its record is replaced by the class's own when it arrives.
+enum PendingType : int {
+    PENDING_MESH_OBJECT,
+    PENDING_LIGHT,
+    PENDING_WATER_OBJECT,
+    PENDING_ENTITY,
+    PENDING_PROJECTILE,
+    PENDING_PARTICLES,
+    PENDING_ATMOSPHERIC_PARTICLES,
+    PENDING_STARFIELD,
+    PENDING_SOUND,
+    PENDING_BILLBOARD,
+    PENDING_CORONA,
+    PENDING_OBJECT_CAM,
+    PENDING_TYPE_COUNT,
+};
+
+constexpr const char* kPendingNames[PENDING_TYPE_COUNT] = {
+    "MeshObject", "Light", "WaterObject", "Entity", "Projectile", "Particles",
+    "AtmosphericParticles", "Starfield", "Sound", "Billboard", "Corona", "ObjectCam",
+};
+
+template <PendingType type>
+Object* CreateUnavailable()
+{
+    BaseError(ERROR_FAILED, "'%s' object type is not available in this build", kPendingNames[type]);
+    return nullptr;
+}
+
+template <PendingType type>
+constinit ObjectTypeInfo g_pending{"", &CreateUnavailable<type>, &IdentifyNever, 0, 0};
+
+struct BuiltinType {
+    const char* name;
+    ObjectTypeInfo* info;
+};
+
+} // namespace
+
+void RegisterBuiltinObjectTypes()
+{
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+
+    // Entity identifies by name and the object camera always matches; until those classes
+    // exist their stand-ins have nothing to identify.
+    g_pending<PENDING_OBJECT_CAM>.identify = &IdentifyAlways;
+
+    const BuiltinType builtins[] = {
+        {"Object", &Object::s_typeInfo},
+        {"MeshObject", &g_pending<PENDING_MESH_OBJECT>},
+        {"Light", &g_pending<PENDING_LIGHT>},
+        {"TerrainObject", &TerrainObject::s_typeInfo},
+        {"WaterObject", &g_pending<PENDING_WATER_OBJECT>},
+        {"Entity", &g_pending<PENDING_ENTITY>},
+        {"Projectile", &g_pending<PENDING_PROJECTILE>},
+        {"Particles", &g_pending<PENDING_PARTICLES>},
+        {"AtmosphericParticles", &g_pending<PENDING_ATMOSPHERIC_PARTICLES>},
+        {"Starfield", &g_pending<PENDING_STARFIELD>},
+        {"Sound", &g_pending<PENDING_SOUND>},
+        {"Billboard", &g_pending<PENDING_BILLBOARD>},
+        {"Corona", &g_pending<PENDING_CORONA>},
+        {"ObjectCam", &g_pending<PENDING_OBJECT_CAM>},
+    };
+    for (const BuiltinType& builtin : builtins) ObjectTypeRegistry::Register(builtin.name, builtin.info);
+}

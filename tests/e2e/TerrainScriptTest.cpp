@@ -1,0 +1,83 @@
+// The terrain through the real `vek` runner: Dunmoor's own terrain scripts on the sample
+// heightmap, and scattering from a script.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRunner = VEK_RUNNER_PATH;
+const std::string kDunmoor = std::string(VEK_CONTENT_DIR) + "/dunmoor";
+const std::string kTerrainFixtures = std::string(VEK_E2E_FIXTURES) + "/terrain";
+
+bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+int Occurrences(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+    return count;
+}
+
+std::vector<std::string> ErrorLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (std::size_t at = output.find("*** ERROR"); at != std::string::npos; at = output.find("*** ERROR", at + 1))
+        lines.push_back(output.substr(at, output.find('\n', at) - at));
+    return lines;
+}
+
+TEST(TerrainScripts, DunmoorsTerrainScriptsBuildTheSampleHeightmap)
+{
+    // Any picture of the heightmap's size serves as its lightmap here.
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "vek_e2e_terrain";
+    std::filesystem::create_directories(scratch);
+    const std::filesystem::path lightmap = scratch / "valley_lightmap.bmp";
+    std::filesystem::copy_file(kDunmoor + "/samples/valley.bmp", lightmap,
+                               std::filesystem::copy_options::overwrite_existing);
+
+    const ProgramResult run =
+        RunProgram({kRunner, "-C", kDunmoor, "--log-level", "medium", "-s", "0=samples/valley.bmp", "-s",
+                    "1=" + lightmap.string(), "--frame-time", "0.1", "--frames", "3",
+                    kTerrainFixtures + "/dunmoor_terrains.vek"});
+    std::filesystem::remove_all(scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(Occurrences(run.output, "creating terrain from heightmap 'samples/valley.bmp'...\n"), 3) << run.output;
+    // Only the components that need a window or are still to come may fail; nothing of the
+    // world or the terrain does.
+    for (const std::string& line : ErrorLines(run.output)) {
+        const bool allowed = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
+                             Contains(line, "Entity") || Contains(line, "ObjectCam") ||
+                             Contains(line, "'Environment'") || Contains(line, "window");
+        EXPECT_TRUE(allowed) << line << "\n" << run.output;
+        EXPECT_FALSE(Contains(line, "TerrainObject") || Contains(line, "valley") || Contains(line, "ground.bmp") ||
+                     Contains(line, "GenerateFromHeightmap"))
+            << line;
+    }
+}
+
+TEST(TerrainScripts, AMissingHeightmapIsReportedByName)
+{
+    const ProgramResult run = RunProgram({kRunner, "-C", kDunmoor, "-s", "0=samples/no_such_map.bmp", "-s",
+                                          "1=ground.bmp", kTerrainFixtures + "/dunmoor_terrains.vek"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(Occurrences(run.output, "*** ERROR: file error could not open 'samples/no_such_map.bmp'\n"), 3)
+        << run.output;
+}
+
+TEST(TerrainScripts, ScatteringRunsThePlacementScriptOncePerWhiteCell)
+{
+    const ProgramResult run =
+        RunProgram({kRunner, "-C", kTerrainFixtures, "--log-level", "medium", "-s", "1=white.bmp", "scatter.vek"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_TRUE(ErrorLines(run.output).empty()) << run.output;
+    // The scatter script itself, then 16 placements by the terrain and 16 by the world.
+    EXPECT_EQ(Occurrences(run.output, "FINISHED SCRIPT"), 1 + 16 + 16) << run.output;
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The WORLD component through real scripts run by the real `vek` runner.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRunner = VEK_RUNNER_PATH;
+const std::string kWorldFixtures = std::string(VEK_E2E_FIXTURES) + "/world";
+
+bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+int Occurrences(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
+    return count;
+}
+
+// Runs a world fixture with half-second frames until it exits (at most 20 frames).
+ProgramResult RunWorldScript(const std::string& script, std::vector<std::string> extra = {})
+{
+    std::vector<std::string> arguments{kRunner, "-C", kWorldFixtures, "--frame-time", "0.5", "--frames", "20"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.push_back(script);
+    return RunProgram(arguments);
+}
+
+const std::string kTooMany = "*** ERROR:  AddObject 'Object' - too many objects\n";
+
+TEST(WorldScripts, TypeLimitsRefuseObjectsUntilAnExpiredOneMakesRoom)
+{
+    const ProgramResult run = RunWorldScript("limits.vek", {"--until-exit"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(Occurrences(run.output, kTooMany), 2) << run.output;
+}
+
+TEST(WorldScripts, ObjectsLeaveDuringTheUpdateWithTheirChildren)
+{
+    const ProgramResult run = RunWorldScript("removal.vek", {"--until-exit"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    // One object stays, so of the five added afterwards exactly one is too many.
+    EXPECT_EQ(Occurrences(run.output, kTooMany), 1) << run.output;
+}
+
+TEST(WorldScripts, AReusedObjectStartsAfresh)
+{
+    const ProgramResult run = RunWorldScript("reuse.vek", {"--until-exit"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(Occurrences(run.output, kTooMany), 1) << run.output;
+}
+
+TEST(WorldScripts, TheAgeIsReportedEveryFifteenSecondsAtMediumVerbosity)
+{
+    const ProgramResult run = RunProgram(
+        {kRunner, "-C", kWorldFixtures, "--log-level", "medium", "--frame-time", "10", "--frames", "7", "age.vek"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(Occurrences(run.output, "...WORLD age: "), 3) << run.output;
+    EXPECT_TRUE(Contains(run.output, "...WORLD age: 0 minutes, 20 seconds\n")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "...WORLD age: 0 minutes, 40 seconds\n"));
+    EXPECT_TRUE(Contains(run.output, "...WORLD age: 1 minutes, 0 seconds\n"));
+}
+
+TEST(WorldScripts, WorldAndObjectCommandsReportTheirErrors)
+{
+    const ProgramResult run = RunWorldScript("errors.vek");
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const std::vector<std::string> expected = {
+        "*** ERROR: invalid argument AllowObjectType 'Nothing'\n",
+        "*** ERROR:  Unknown object type 'Never'\n",
+        "*** ERROR:  AddObject unknown type\n",
+        "*** ERROR:  'Entity' object type is not available in this build\n",
+        "*** ERROR: invalid argument AddObject 'Entity'\n",
+        "*** ERROR:  'Object 1.500' not found\n",
+        "*** ERROR:  'Object 7' not found\n",
+        "*** ERROR:  'hut' not found\n",
+        "*** ERROR:  'Object me' not found\n",
+        "*** ERROR: invalid argument BuildOctree: divisions (12, 12, 12)",
+        "*** ERROR: invalid argument Object: 'SetPosition'\n",
+        "*** ERROR: invalid argument Object: 'SetGroundedPosition'\n",
+        "*** ERROR: invalid argument SetFlag: 'VISIBLE'\n",
+        "*** ERROR: invalid argument AddUpdateFunction 'Spin'\n",
+        "*** ERROR: syntax error Object: 'SetClipDistance'\n",
+        "missing_event.vek",
+        "*** ERROR: syntax error Object: 'Wobble'\n",
+        "*** ERROR:  cannot build octree. Node already has children.\n",
+        "*** ERROR: syntax error World: 'Fly'\n",
+    };
+    std::size_t at = 0;
+    for (const std::string& line : expected) {
+        const std::size_t found = run.output.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << run.output;
+        at = found + line.size();
+    }
+}
+
+TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
+{
+    const ProgramResult run = RunProgram({kRunner, "-C", VEK_CONTENT_DIR "/dunmoor", "Dunmoor.vek"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_TRUE(Contains(run.output, "Added component World.\n")) << run.output;
+    // What still fails names only what later parts of the engine bring.
+    for (std::size_t at = run.output.find("*** ERROR"); at != std::string::npos;
+         at = run.output.find("*** ERROR", at + 1)) {
+        const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        const bool later = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
+                           Contains(line, "Entity") || Contains(line, "TerrainObject") ||
+                           Contains(line, "ObjectCam") || Contains(line, "'Environment'");
+        EXPECT_TRUE(later) << line;
+    }
+}
+
+} // namespace

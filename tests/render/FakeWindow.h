@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Window.h"
+
+#include <string>
+#include <vector>
+
+// A WINDOW component without a window system: a size, a cursor state and a fullscreen
+// switch that always works, each call recorded.
+class FakeWindow : public Window {
+public:
+    FakeWindow(std::uint32_t width, std::uint32_t height) : Window(width, height) {}
+    const char* ClassName() const override { return "Fake window"; }
+    void* NativeHandle() const override { return nullptr; }
+    int EnterFullscreen(std::uint32_t width, std::uint32_t height) override;
+    void LeaveFullscreen(std::uint32_t width, std::uint32_t height) override;
+    void ApplyCursorState(int show) override;
+
+    std::vector<std::string> calls;
+};
+
+// The WINDOW factory of test builds: a 640 x 480 fake window.
+EngineComponent* CreateFakeWindow(void* param);

@@ -1,0 +1,84 @@
+#include "RendererFixture.h"
+
+#include "render/PrimitiveInfo.h"
+#include "render/VertexArray.h"
+
+namespace {
+
+TEST(VertexArray, FormatsByExactNameWithTheirCapabilities)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t required;
+        ERROR_CODE result;
+        std::uint32_t flags;
+    };
+    for (const Case& c : {Case{"VERTEX3D1", 0x01, ERROR_NONE, 0x15}, Case{"VERTEX3D2", 0x01, ERROR_NONE, 0x25},
+                          Case{"VERTEX3DC", 0x01, ERROR_NONE, 0x19}, Case{"VERTEX2D1", 0x12, ERROR_NONE, 0x1A},
+                          Case{"VERTEX3DC", 0x02, ERROR_FAILED, 0}, Case{"vertex3d1", 0x00, ERROR_INVALID_ARGUMENT, 0},
+                          Case{"", 0x00, ERROR_INVALID_ARGUMENT, 0}}) {
+        std::unique_ptr<VertexArray> array;
+        EXPECT_EQ(CreateVertexArray(array, c.name, c.required), c.result) << c.name;
+        EXPECT_EQ(array != nullptr, c.result == ERROR_NONE) << c.name;
+        if (array != nullptr) {
+            EXPECT_EQ(array->GetFormatFlags(), c.flags);
+            EXPECT_EQ(array->VertexSize(), GetVertexFormatDescriptor(array->GetFormatId()).vertexSize);
+        }
+    }
+}
+
+TEST(VertexArray, AllocatedVerticesAreZeroAndMissingFieldsIgnoreWrites)
+{
+    std::unique_ptr<VertexArray> coloured, screen, twoSets, oneSet;
+    CreateVertexArray(coloured, "VERTEX3DC", 0);
+    CreateVertexArray(screen, "VERTEX2D1", 0);
+    CreateVertexArray(twoSets, "VERTEX3D2", 0);
+    CreateVertexArray(oneSet, "VERTEX3D1", 0);
+    for (VertexArray* array : {coloured.get(), screen.get(), twoSets.get(), oneSet.get()}) {
+        array->Allocate(2);
+        for (std::uint32_t i = 0; i < 2 * array->VertexSize(); ++i) ASSERT_EQ(array->Data()[i], 0);
+    }
+    coloured->SetNormal(0, VECTOR3(1.0f));
+    screen->SetPosition(0, VECTOR3(1.0f));
+    oneSet->SetTexCoord(0, 1, 5.0f, 6.0f);
+    EXPECT_EQ(coloured->GetNormal(0), nullptr);
+    EXPECT_EQ(screen->GetPosition(0), nullptr);
+    EXPECT_EQ(oneSet->GetTexCoord(0, 0)[0], 0.0f);  // set 1 ignored, set 0 untouched
+    twoSets->SetTexCoord(1, 1, 5.0f, 6.0f);
+    EXPECT_EQ(twoSets->GetTexCoord(1, 1)[1], 6.0f);
+    EXPECT_EQ(twoSets->GetTexCoord(1, 0)[0], 0.0f);
+    EXPECT_EQ(oneSet->GetPosition(2), nullptr);  // past the end
+}
+
+TEST(PrimitiveInfo, DrawsOnlyInsideItsIndicesAndVertices)
+{
+    std::unique_ptr<VertexArray> array;
+    CreateVertexArray(array, "VERTEX3D1", 0);
+    array->Allocate(4);
+    std::uint16_t indices[6] = {0, 1, 2, 1, 2, 3};
+    PrimitiveInfo info;
+    info.vertexArray = array.get();
+    info.indices = indices;
+    info.indexCount = 6;
+    struct Case {
+        PRIMITIVE_TYPE type;
+        std::uint32_t first, count;
+        int drawable;
+    };
+    for (const Case& c : {Case{PRIMITIVE_TRIANGLELIST, 0, 2, 1}, Case{PRIMITIVE_TRIANGLELIST, 1, 2, 0},
+                          Case{PRIMITIVE_TRIANGLESTRIP, 0, 4, 1}, Case{PRIMITIVE_TRIANGLESTRIP, 1, 4, 0},
+                          Case{PRIMITIVE_LINELIST, 0, 3, 1}, Case{PRIMITIVE_LINELIST, 4, 2, 0},
+                          Case{PRIMITIVE_TRIANGLELIST, 0xFFFFFFFFu, 1, 0}}) {
+        info.primitiveType = c.type;
+        info.firstIndex = c.first;
+        info.primitiveCount = c.count;
+        EXPECT_EQ(IsDrawable(&info), c.drawable) << c.type << " " << c.first << " " << c.count;
+    }
+    info.primitiveType = PRIMITIVE_TRIANGLELIST;
+    info.firstIndex = 0;
+    info.primitiveCount = 2;
+    indices[5] = 4;
+    EXPECT_EQ(IsDrawable(&info), 0);
+}
+
+} // namespace

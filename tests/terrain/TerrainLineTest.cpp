@@ -1,0 +1,153 @@
+// Line tests against the terrain's triangles, with answers worked out from the map.
+
+#include "TerrainFixture.h"
+
+#include "world/CollisionInfo.h"
+#include "world/CollisionTestInfo.h"
+#include "world/SceneNode.h"
+
+namespace {
+
+constexpr float kTolerance = 1e-3f;
+
+// Heights of value v are v x max_height / 255; with max_height 255 the height is the value.
+class TerrainLineTest : public TerrainTest {
+protected:
+    // A flat terrain of height 100 over 100 x 100 with cells of 10, placed at origin.
+    TerrainObject* FlatTerrain(const VECTOR3& origin = {0.0f, 0.0f, 0.0f})
+    {
+        WriteHeightmap("flat.bmp", 64, 64, [](std::uint32_t, std::uint32_t) { return 100; });
+        return Placed("max_height = 255.0; GenerateFromHeightmap(\"flat.bmp\");", origin);
+    }
+
+    // Rising 16 per cell toward +x: vertex column i has the nearest pixel's value 16 i (the
+    // negative radius takes the nearest pixel), exact up to column 7 of 8.
+    TerrainObject* RampTerrain()
+    {
+        WriteHeightmap("ramp.bmp", 256, 256, [](std::uint32_t column, std::uint32_t) { return column / 2; });
+        return Placed("tesselation = 8; max_height = 255.0; sample_radius = -1.0; GenerateFromHeightmap(\"ramp.bmp\");",
+                      {0.0f, 0.0f, 0.0f});
+    }
+
+    TerrainObject* Placed(const std::string& script, const VECTOR3& origin)
+    {
+        char position[96];
+        std::snprintf(position, sizeof position, "SetPosition(VECTOR(%g, %g, %g)); ", origin.x, origin.y, origin.z);
+        TerrainObject* terrain = AddTerrain(position + script);
+        EXPECT_EQ(lastResult, ERROR_NONE);
+        return terrain;
+    }
+
+    static float RampHeight(float x) { return x * 16.0f / 12.5f * 255.0f * 0.003921569f; }
+};
+
+struct SegmentCase {
+    const char* name;
+    VECTOR3 start;
+    VECTOR3 end;
+    int hits;
+    VECTOR3 point;
+};
+
+TEST_F(TerrainLineTest, FlatGroundAnswersFromAboveOnlyAndEverywhereOnIt)
+{
+    TerrainObject* terrain = FlatTerrain();
+    const float h = 100.0f;
+    const SegmentCase cases[] = {
+        {"vertical from above", {35, 500, 62}, {35, -500, 62}, 1, {35, h, 62}},
+        {"vertical from below", {35, -500, 62}, {35, 500, 62}, 0, {}},
+        {"stops above the ground", {35, 500, 62}, {35, h + 1, 62}, 0, {}},
+        {"on a vertex", {30, 200, 60}, {30, 0, 60}, 1, {30, h, 60}},
+        {"starting outside, west", {-50, 200, 50}, {50, 0, 50}, 1, {0, h, 50}},
+        {"starting outside, south-east", {150, 300, -50}, {50, -100, 50}, 1, {100, h, 0}},
+        {"ending on the far corner", {90, 200, 90}, {100, 0, 100}, 1, {95, h, 95}},
+        {"along the far edge", {100, 200, 0}, {100, 0, 100}, 1, {100, h, 50}},
+        {"along the near edge", {0, 200, 100}, {0, 0, 0}, 1, {0, h, 50}},
+        {"beside the terrain", {120, 200, 50}, {120, -200, 50}, 0, {}},
+        {"over it", {-10, 150, -10}, {110, 150, 110}, 0, {}},
+    };
+    for (const SegmentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VECTOR3 hit{-1, -1, -1};
+        ASSERT_EQ(terrain->TestLine(c.start, c.end, &hit), c.hits);
+        if (c.hits == 0) continue;
+        EXPECT_NEAR(hit.x, c.point.x, kTolerance);
+        EXPECT_NEAR(hit.y, c.point.y, kTolerance);
+        EXPECT_NEAR(hit.z, c.point.z, kTolerance);
+    }
+}
+
+TEST_F(TerrainLineTest, SlopedGroundIsMetWhereTheSegmentCrossesTheSurface)
+{
+    TerrainObject* terrain = RampTerrain();
+    ASSERT_NEAR(Position(*terrain, 3).y, 48.0f, kTolerance);
+    // Vertical segments, inside cells on both sides of their diagonals.
+    for (const VECTOR3& xz : {VECTOR3{13.0f, 0, 27.0f}, VECTOR3{24.0f, 0, 36.0f}, VECTOR3{61.0f, 0, 80.0f}}) {
+        VECTOR3 hit;
+        ASSERT_EQ(terrain->TestLine({xz.x, 300, xz.z}, {xz.x, -10, xz.z}, &hit), 1);
+        EXPECT_NEAR(hit.y, RampHeight(xz.x), kTolerance);
+    }
+    // A long shallow segment along +x that walks across cells: y = 120 - x meets
+    // y = 1.28 x at x = 120 / 2.28.
+    VECTOR3 hit;
+    ASSERT_EQ(terrain->TestLine({0, 120, 40}, {87, 33, 40}, &hit), 1);
+    EXPECT_NEAR(hit.x, 120.0f / (1.0f + RampHeight(1.0f)), 1e-2f);
+    EXPECT_NEAR(hit.y, RampHeight(hit.x), 1e-2f);
+    // The same line walked backwards hits from below the surface's top side: nothing.
+    EXPECT_EQ(terrain->TestLine({87, 33, 40}, {0, 120, 40}, &hit), 0);
+    // A diagonal segment walking across rows and columns.
+    ASSERT_EQ(terrain->TestLine({5, 120, 5}, {80, 0, 70}, &hit), 1);
+    EXPECT_NEAR(hit.y, RampHeight(hit.x), 1e-2f);
+}
+
+TEST_F(TerrainLineTest, CellsFollowTheCellLengthOnNonSquareMaps)
+{
+    // 300 x 200 with tesselation 7: cells of 100/7 = 14.29, four rows cover z < 57.1 of
+    // the 66.7 that the box spans. z = 15 lies in row 1, where the size-based formula put
+    // row 0.
+    WriteHeightmap("map.bmp", 300, 200, [](std::uint32_t, std::uint32_t) { return 60; });
+    TerrainObject* terrain = Placed("tesselation = 7; max_height = 255.0; GenerateFromHeightmap(\"map.bmp\");", {});
+    VECTOR3 hit;
+    ASSERT_EQ(terrain->TestLine({20, 100, 15}, {20, 0, 15}, &hit), 1);
+    EXPECT_NEAR(hit.y, 60.0f, kTolerance);
+    // Between the grid's last row and the box's far side there is no ground.
+    EXPECT_EQ(terrain->TestLine({20, 100, 60}, {20, 0, 60}, &hit), 0);
+    // A segment entering there walks back onto the grid.
+    ASSERT_EQ(terrain->TestLine({20, 100, 66}, {20, 0, 40}, &hit), 1);
+    EXPECT_NEAR(hit.y, 60.0f, kTolerance);
+}
+
+TEST_F(TerrainLineTest, ATerrainAwayFromTheOriginAnswersInWorldCoordinates)
+{
+    const VECTOR3 origin{1000.0f, -20.0f, -500.0f};
+    TerrainObject* terrain = FlatTerrain(origin);
+    const BOX& box = terrain->GetSceneNode()->GetBoundingVolume().WorldBox();
+    EXPECT_NEAR(box.corners[0].x, 1000.0f, kTolerance);
+    EXPECT_NEAR(box.corners[6].x, 1100.0f, kTolerance);
+    EXPECT_NEAR(box.corners[6].y, 80.0f, kTolerance);
+    EXPECT_NEAR(box.corners[6].z, -400.0f, kTolerance);
+    VECTOR3 hit;
+    ASSERT_EQ(terrain->TestLine({1040, 300, -470}, {1040, -300, -470}, &hit), 1);
+    EXPECT_NEAR(hit.x, 1040.0f, kTolerance);
+    EXPECT_NEAR(hit.y, 80.0f, kTolerance);
+    EXPECT_NEAR(hit.z, -470.0f, kTolerance);
+    EXPECT_EQ(terrain->TestLine({40, 300, 30}, {40, -300, 30}, &hit), 0);
+
+    // The world's line test finds it too, restricted to terrain.
+    CollisionTestInfo info;
+    info.start = {1050, 300, -450};
+    info.end = {1050, -300, -450};
+    info.typeMask = TerrainObject::GetBitCode();
+    CollisionInfo found;
+    ASSERT_EQ(world->TestLine(info, &found), 1);
+    EXPECT_NEAR(found.point.y, 80.0f, kTolerance);
+}
+
+TEST_F(TerrainLineTest, NothingIsHitBeforeTheFirstBuild)
+{
+    TerrainObject* terrain = AddTerrain();
+    VECTOR3 hit;
+    EXPECT_EQ(terrain->TestLine({0, 100, 0}, {0, -100, 0}, &hit), 0);
+}
+
+} // namespace
