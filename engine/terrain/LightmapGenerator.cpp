@@ -287,6 +287,168 @@ private:
     StepTable m_stepZ;
 };
 
+// Proves, for a rising light, which rays certainly reach it, with one lookup per ray; the
+// others are marched exactly. The proof works on bounds, not on the float positions:
+// after j additions each position component is within j * E of its exact real value (E one
+// ulp of the largest coordinate's binade), so a ray's samples in a column c of the major
+// axis lie in a band of rows around its ideal line and no lower than its start height plus
+// (distance to c) * (rise per column, made smaller by the same error). Rays are grouped into
+// bands of unit width across the light's direction; per band and column the highest cell the
+// band's rays can sample is known, and a running maximum over the columns toward the light
+// decides every ray of the band at once. Wherever a bound is doubtful the ray is simply not
+// certified.
+constexpr std::uint8_t kUnproven = 0;
+constexpr std::uint8_t kProvenClear = 1;
+constexpr std::uint8_t kProvenBlocked = 2;
+
+class ClearRayProof {
+public:
+    ClearRayProof(const HeightField& field, const VECTOR3& lt) : m_field(field)
+    {
+        m_majorIsX = std::fabs(lt.x) >= std::fabs(lt.z);
+        const double major = m_majorIsX ? lt.x : lt.z;
+        const double minor = m_majorIsX ? lt.z : lt.x;
+        m_majorCount = m_majorIsX ? field.Width() : field.Height();
+        m_minorCount = m_majorIsX ? field.Height() : field.Width();
+        const int largest = std::max(field.Width(), field.Height());
+        int exponent = 0;
+        while ((1 << exponent) <= largest) ++exponent;
+        const double positionError = std::ldexp(1.0, exponent - 24);
+        int heightExponent = 0;
+        while (std::ldexp(1.0, heightExponent) <= field.Maximum() + static_cast<double>(lt.y) + 2.0) ++heightExponent;
+        const double heightError = std::ldexp(1.0, heightExponent - 24);
+        m_along = std::fabs(major);
+        m_direction = major < 0.0 ? -1 : 1;
+        m_usable = lt.y > 0.0f && std::isfinite(lt.y) && m_along > 8.0 * positionError && lt.y > 4.0 * heightError &&
+                   m_majorCount > 2 && m_minorCount > 0;
+        if (!m_usable) return;
+        m_error = positionError;
+        m_rise = (static_cast<double>(lt.y) - heightError) / (m_along + positionError);
+        m_steepest = (static_cast<double>(lt.y) + heightError) / (m_along - positionError);
+        m_everyColumn = m_along + positionError < 1.0;
+        m_slope = minor / m_along * m_direction;  // minor change per unit of major coordinate
+        const double steps = (m_majorCount + 2.0) / (m_along - positionError) + 2.0;
+        m_margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
+    }
+
+    bool Usable() const { return m_usable; }
+
+    // Gives the rays of bands first, first + step, ... their verdicts (one byte per pixel,
+    // row-major): kProvenClear, kProvenBlocked, or left as it is.
+    void Prove(std::vector<std::uint8_t>& verdicts, long long first, long long step) const
+    {
+        long long lowBand = 0, highBand = 0;
+        bandRange(lowBand, highBand);
+        std::vector<double> reach(static_cast<std::size_t>(m_majorCount));
+        std::vector<double> wall(static_cast<std::size_t>(m_majorCount));
+        for (long long band = lowBand + first; band <= highBand; band += step) proveBand(band, reach, wall, verdicts);
+    }
+
+    long long BandCount() const
+    {
+        long long low = 0, high = 0;
+        bandRange(low, high);
+        return high - low + 1;
+    }
+
+private:
+    int heightAt(int major, int minor) const { return m_majorIsX ? m_field.At(major, minor) : m_field.At(minor, major); }
+
+    // The band of pixel (major, minor): floor(minor - slope * major).
+    long long bandOf(int major, int minor) const
+    {
+        return static_cast<long long>(std::floor(static_cast<double>(minor) - m_slope * static_cast<double>(major)));
+    }
+
+    void bandRange(long long& low, long long& high) const
+    {
+        const double corners[] = {0.0, -m_slope * (m_majorCount - 1), static_cast<double>(m_minorCount - 1),
+                                  m_minorCount - 1 - m_slope * (m_majorCount - 1)};
+        low = static_cast<long long>(std::floor(*std::min_element(std::begin(corners), std::end(corners)))) - 1;
+        high = static_cast<long long>(std::floor(*std::max_element(std::begin(corners), std::end(corners)))) + 1;
+    }
+
+    // Distance bound: a sample in column c is at least (offset(c) - direction * start) away.
+    double offset(int column) const { return m_direction < 0 ? -(column + 1.0) : static_cast<double>(column); }
+
+    void proveBand(long long band, std::vector<double>& reach, std::vector<double>& wall, std::vector<std::uint8_t>& verdicts) const
+    {
+        constexpr double kNothing = -1e30;
+        // reach[c]: highest cell the band can sample in column c, less the least rise there.
+        // wall[c]: lowest such cell, less the most rise there, when the whole band is inside
+        // the picture in column c and every column gets a sample.
+        for (int column = 0; column < m_majorCount; ++column) {
+            const double a = m_slope * column;
+            const double b = m_slope * (column + 1.0);
+            const double low = static_cast<double>(band) + std::min(a, b) - m_margin;
+            const double high = static_cast<double>(band) + 1.0 + std::max(a, b) + m_margin;
+            const int first = std::max(0, static_cast<int>(std::floor(std::max(low, -1.0))));
+            const int last = std::min(m_minorCount - 1, static_cast<int>(std::floor(std::min(high, static_cast<double>(m_minorCount)))));
+            int highest = -1;
+            int lowest = 256;
+            for (int row = first; row <= last; ++row) {
+                const int cell = heightAt(column, row);
+                highest = std::max(highest, cell);
+                lowest = std::min(lowest, cell);
+            }
+            const std::size_t at = static_cast<std::size_t>(column);
+            reach[at] = highest < 0 ? kNothing : highest - offset(column) * m_rise;
+            const bool inside = low > 0.0 && high < static_cast<double>(m_minorCount) && m_everyColumn;
+            wall[at] = inside && lowest <= 255 ? lowest - (offset(column) + 1.0) * m_steepest : kNothing;
+        }
+        // Running maxima over the columns a ray of the band crosses before column c.
+        const auto sweep = [&](std::vector<double>& values) {
+            if (m_direction < 0) {
+                for (std::size_t column = 1; column < values.size(); ++column) values[column] = std::max(values[column], values[column - 1]);
+            } else {
+                for (std::size_t column = values.size() - 1; column-- > 0;) values[column] = std::max(values[column], values[column + 1]);
+            }
+        };
+        sweep(reach);
+        sweep(wall);
+        for (int major = 0; major < m_majorCount; ++major) {
+            const double centre = static_cast<double>(band) + m_slope * major;
+            for (int minor = static_cast<int>(std::ceil(centre)) - 1; minor <= static_cast<int>(std::ceil(centre)) + 1; ++minor) {
+                if (minor < 0 || minor >= m_minorCount || bandOf(major, minor) != band) continue;
+                const std::size_t pixel = m_majorIsX ? static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(major)
+                                                     : static_cast<std::size_t>(major) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(minor);
+                // The first sampled position is two steps out.
+                const int firstColumn = static_cast<int>(std::floor(major + m_direction * (2.0 * m_along - 2.0 * m_error)));
+                if (firstColumn < 0 || firstColumn >= m_majorCount) {
+                    verdicts[pixel] = kProvenClear;
+                    continue;
+                }
+                const double height = heightAt(major, minor);
+                const double start = height - m_direction * static_cast<double>(major) * m_rise;
+                if (reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) {
+                    verdicts[pixel] = kProvenClear;
+                    continue;
+                }
+                // Columns beyond the one the second position may reach hold samples of the
+                // third position on.
+                const int beyond = firstColumn + m_direction;
+                if (beyond < 0 || beyond >= m_majorCount) continue;
+                const double top = height - m_direction * static_cast<double>(major) * m_steepest;
+                if (wall[static_cast<std::size_t>(beyond)] > top + 1e-6) verdicts[pixel] = kProvenBlocked;
+            }
+        }
+    }
+
+    const HeightField& m_field;
+    bool m_majorIsX = true;
+    bool m_usable = false;
+    bool m_everyColumn = false;  // whether one step moves less than a column
+    int m_majorCount = 0;
+    int m_minorCount = 0;
+    int m_direction = -1;
+    double m_along = 0.0;
+    double m_error = 0.0;
+    double m_rise = 0.0;      // least rise per column
+    double m_steepest = 0.0;  // most rise per column
+    double m_slope = 0.0;
+    double m_margin = 0.0;
+};
+
 // 1 / sqrt(s) for the exact integer squared lengths of the neighbour cross products.
 class InverseLengths {
 public:
@@ -334,6 +496,25 @@ public:
             m_rays.emplace_back(field, light.direction);
             m_colors.push_back(light.color);
         }
+        m_proven.resize(m_rays.size());
+    }
+
+    // Finds the rays that certainly reach their light, on threadCount threads.
+    void ProveClearRays(unsigned threadCount)
+    {
+        const std::size_t pixels = static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height());
+        for (std::size_t i = 0; i < m_rays.size(); ++i) {
+            const ClearRayProof proof(m_field, m_rays[i].Toward());
+            if (!proof.Usable()) continue;
+            std::vector<std::uint8_t>& lit = m_proven[i];
+            lit.assign(pixels, 0);
+            const long long step = std::min<long long>(threadCount, proof.BandCount());
+            std::vector<std::thread> helpers;
+            for (long long first = 1; first < step; ++first)
+                helpers.emplace_back([&proof, &lit, first, step] { proof.Prove(lit, first, step); });
+            proof.Prove(lit, 0, step);
+            for (std::thread& helper : helpers) helper.join();
+        }
     }
 
     void Light(int y, std::uint8_t* out) const
@@ -351,7 +532,10 @@ public:
                     if (intensity < 0.0f) continue;
                     if (intensity > 1.0f) intensity = 1.0f;
                 }
-                if (!m_rays[i].Reaches(x, y)) continue;
+                const std::vector<std::uint8_t>& proven = m_proven[i];
+                const std::uint8_t verdict = proven.empty() ? kUnproven : proven[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+                if (verdict == kProvenBlocked) continue;
+                if (verdict == kUnproven && !m_rays[i].Reaches(x, y)) continue;
                 const VECTOR4& k = m_colors[i];
                 q.x += k.x * intensity;
                 q.y += k.y * intensity;
@@ -372,6 +556,7 @@ private:
     InverseLengths m_inverse;
     std::vector<ShadowRays> m_rays;
     std::vector<VECTOR4> m_colors;
+    std::vector<std::vector<std::uint8_t>> m_proven;  // per light: 1 where the ray is proven clear
 };
 
 // Hands out rows to workers and lets the calling thread report them in order.
@@ -432,7 +617,8 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
     assert(request.pixels != nullptr);
 
     const HeightField field(request.pixels, request.width, request.height);
-    const RowLighter lighter(field, request.lighting);
+    RowLighter lighter(field, request.lighting);
+    lighter.ProveClearRays(WorkerCount(request));
     const int rows = static_cast<int>(request.height);
     RowSchedule schedule(rows);
     const auto work = [&] {
