@@ -1,6 +1,7 @@
 #include "assets/Texture.h"
 #include "core/Error.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <vector>
@@ -36,25 +37,26 @@ public:
     int Taps() const { return m_level + 1; }
     int Offset() const { return m_level / 2; }
 
-    // taps[k] is the byte under tap k, or -1 outside the picture.
-    std::uint8_t Blend(const int* taps) const
+    // The blurred byte from the bytes under taps first ... last (those inside the picture):
+    // tap k reads bytes[k * stride].
+    std::uint8_t Blend(const std::uint8_t* bytes, std::size_t stride, int first, int last) const
     {
         std::uint64_t total = 0;
-        for (int k = 0; k < Taps(); ++k)
-            if (taps[k] >= 0) total += std::uint64_t{m_weights[static_cast<std::size_t>(k)]} * static_cast<std::uint64_t>(taps[k]);
+        for (int k = first; k <= last; ++k)
+            total += std::uint64_t{m_weights[static_cast<std::size_t>(k)]} * bytes[stride * static_cast<std::size_t>(k)];
         const std::uint64_t divisor = std::uint64_t{1} << m_level;
         const std::uint64_t remainder = total & (divisor - 1);
         if (remainder * 1024 > divisor && (divisor - remainder) * 1024 > divisor)
             return static_cast<std::uint8_t>(total >> m_level);
-        return floatBlend(taps);
+        return floatBlend(bytes, stride, first, last);
     }
 
 private:
-    std::uint8_t floatBlend(const int* taps) const
+    std::uint8_t floatBlend(const std::uint8_t* bytes, std::size_t stride, int first, int last) const
     {
         float sum = 0.0f;
-        for (int k = 0; k < Taps(); ++k)
-            if (taps[k] >= 0) sum += m_products[static_cast<std::size_t>(k) * 256 + static_cast<std::size_t>(taps[k])];
+        for (int k = first; k <= last; ++k)
+            sum += m_products[static_cast<std::size_t>(k) * 256 + bytes[stride * static_cast<std::size_t>(k)]];
         const float value = sum / m_divisor * 255.0f;
         return value >= 255.0f ? 255 : static_cast<std::uint8_t>(value);
     }
@@ -65,32 +67,33 @@ private:
     std::vector<float> m_products;  // weight k times byte b times kByteScale at [k * 256 + b]
 };
 
-// One pass: along rows when stepX, else along columns. Byte 3 is copied.
-void BlurPass(const BlurKernel& kernel, const std::vector<std::uint8_t>& source, std::vector<std::uint8_t>& target,
-              int width, int height, bool alongRows)
+// One pass over count lines of length bytes each; stride is the distance in bytes between
+// neighbouring pixels along a line, lineStride between the starts of neighbouring lines.
+// Byte 3 is copied.
+void BlurPass(const BlurKernel& kernel, const std::uint8_t* source, std::uint8_t* target, int length, int count,
+              std::size_t stride, std::size_t lineStride)
 {
-    std::vector<int> taps(static_cast<std::size_t>(kernel.Taps()));
-    const int length = alongRows ? width : height;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-            const int position = alongRows ? x : y;
-            for (int channel = 0; channel < 3; ++channel) {
-                for (int k = 0; k < kernel.Taps(); ++k) {
-                    const int tap = position + k - kernel.Offset();
-                    if (tap < 0 || tap >= length) {
-                        taps[static_cast<std::size_t>(k)] = -1;
-                        continue;
-                    }
-                    const std::size_t tapAt = alongRows
-                        ? (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(tap)) * 4
-                        : (static_cast<std::size_t>(tap) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-                    taps[static_cast<std::size_t>(k)] = source[tapAt + static_cast<std::size_t>(channel)];
-                }
-                target[at + static_cast<std::size_t>(channel)] = kernel.Blend(taps.data());
-            }
-            target[at + 3] = source[at + 3];
-        }
+    const int taps = kernel.Taps();
+    const int offset = kernel.Offset();
+    const auto blendAt = [&](int line, int position) {
+        const std::uint8_t* in = source + lineStride * static_cast<std::size_t>(line);
+        std::uint8_t* out = target + lineStride * static_cast<std::size_t>(line);
+        const std::size_t at = stride * static_cast<std::size_t>(position);
+        // Taps k with 0 <= position + k - offset < length.
+        const int first = std::max(0, offset - position);
+        const int last = std::min(taps - 1, length - 1 - position + offset);
+        const std::uint8_t* origin = in + at - stride * static_cast<std::size_t>(offset);
+        for (int channel = 0; channel < 3; ++channel)
+            out[at + static_cast<std::size_t>(channel)] = kernel.Blend(origin + channel, stride, first, last);
+        out[at + 3] = in[at + 3];
+    };
+    // Walk memory in order: along columns, a whole row of outputs at a time.
+    if (stride < lineStride) {
+        for (int line = 0; line < count; ++line)
+            for (int position = 0; position < length; ++position) blendAt(line, position);
+    } else {
+        for (int position = 0; position < length; ++position)
+            for (int line = 0; line < count; ++line) blendAt(line, position);
     }
 }
 
@@ -104,8 +107,9 @@ ERROR_CODE Texture::Blur(int level)
     const BlurKernel kernel(level);
     std::vector<std::uint8_t> first(pixels.size(), 0);
     std::vector<std::uint8_t> second(pixels.size(), 0);
-    BlurPass(kernel, pixels, first, static_cast<int>(width), static_cast<int>(height), true);
-    BlurPass(kernel, first, second, static_cast<int>(width), static_cast<int>(height), false);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    BlurPass(kernel, pixels.data(), first.data(), static_cast<int>(width), static_cast<int>(height), 4, rowBytes);
+    BlurPass(kernel, first.data(), second.data(), static_cast<int>(height), static_cast<int>(width), rowBytes, 4);
     pixels.swap(second);
     return ERROR_NONE;
 }
