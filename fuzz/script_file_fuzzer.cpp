@@ -1,15 +1,18 @@
 // Loads arbitrary bytes as a script file through the resource manager, twice (the second
 // load either finds the cached tree or reads a failed one again), and walks the same bytes
-// with the content file's reads, skips and string reads, driven by the data itself.
+// with the content file's reads, skips and string reads, driven by the data itself. Once per
+// process it also names things that are not regular files, and no file at all.
 #include "script/CommandTree.h"
 #include "script/ContentFile.h"
 #include "script/ResourceManager.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -68,10 +71,32 @@ void WalkContentFile(const std::uint8_t* data, std::size_t size)
     }
 }
 
+// A directory, a FIFO without a writer (which must not block) and a character device are
+// file errors; a null or empty name is refused without one.
+bool OddNamesAreRefused()
+{
+    const std::string directory = ScriptPath() + ".d";
+    const std::string fifo = ScriptPath() + ".fifo";
+    Require(::mkdir(directory.c_str(), 0700) == 0 || errno == EEXIST);
+    Require(::mkfifo(fifo.c_str(), 0600) == 0 || errno == EEXIST);
+    for (const char* name : {directory.c_str(), fifo.c_str(), "/dev/null"}) {
+        CommandTree* script = nullptr;
+        Require(ResourceManager::LoadScript(name, &script) == ERROR_FILE && script == nullptr);
+    }
+    CommandTree* script = nullptr;
+    Require(ResourceManager::LoadScript(nullptr, &script) == ERROR_FAILED && script == nullptr);
+    Require(ResourceManager::LoadScript("", &script) == ERROR_FAILED && script == nullptr);
+    ::unlink(fifo.c_str());
+    ::rmdir(directory.c_str());
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const bool oddNamesRefused = OddNamesAreRefused();
+    Require(oddNamesRefused);
     WriteScript(data, size);
     LoadTwice();
     WalkContentFile(data, size);

@@ -25,7 +25,8 @@ constexpr float kLongPauseSeconds = 1.0f;
 
 bool IsPositiveNumber(float value) { return std::isfinite(value) && value > 0.0f; }
 
-bool FileExists(const char* name) { return OpenNativeFile(name, "rb") != nullptr; }
+// Only a regular file counts: probing a FIFO named like a frame must not block.
+bool FileExists(const char* name) { return OpenRegularFileForReading(name) != nullptr; }
 
 } // namespace
 

@@ -41,7 +41,7 @@ void ContentDirectoryStack::Append(const char* subdirectory)
         Push(subdirectory);
         return;
     }
-    Push(MergePathAndFilename(Stack().back().data(), subdirectory));
+    Push(JoinPath(Stack().back().data(), subdirectory));
 }
 
 void ContentDirectoryStack::Pop()

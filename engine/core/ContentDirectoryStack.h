@@ -7,7 +7,8 @@ class ContentDirectoryStack {
 public:
     // Pushes directory and logs "Content directory set to '%s'\n" at LOG_MEDIUM.
     static void Push(const char* directory);
-    // Pushes the current top joined with subdirectory (just subdirectory on an empty stack).
+    // Pushes the current top joined with subdirectory by JoinPath (just subdirectory on an
+    // empty stack, an empty top or an absolute subdirectory).
     static void Append(const char* subdirectory);
     // Removes the top, if any, and logs the new top (the empty text when none is left).
     static void Pop();

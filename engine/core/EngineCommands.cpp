@@ -16,23 +16,26 @@
 #include "world/Object.h"
 #include "world/World.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
-
-// Scripts that run scripts (RunScript, bindings, delayed scripts) could otherwise recurse
-// until the stack runs out.
-constexpr int kMaxScriptDepth = 200;
-
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value->kind == kind; }
 
 bool IsNumber(const VALUE* value) { return value->kind == VALUE_INT || value->kind == VALUE_FLOAT; }
 
+// A float outside int's range saturates and NaN gives 0: converting those as they are is
+// undefined.
 int IntegerOf(const VALUE* value)
 {
-    return value->kind == VALUE_INT ? value->intValue : static_cast<int>(value->floatValue);
+    if (value->kind == VALUE_INT) return value->intValue;
+    const float number = value->floatValue;
+    if (std::isnan(number)) return 0;
+    if (number >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (number < -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(number);
 }
 
 struct NamedLevel {

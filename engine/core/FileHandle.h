@@ -16,3 +16,7 @@ std::string NativePath(const char* path);
 
 // Opens path with the given fopen mode. Backslashes in scripts' paths are read as '/'.
 FileHandle OpenNativeFile(const char* path, const char* mode);
+
+// Opens path for reading in byte mode when it names a regular file; null for anything else
+// (missing, unreadable, a directory, a FIFO, a device). Never blocks on the kind of file.
+FileHandle OpenRegularFileForReading(const char* path);

@@ -75,7 +75,7 @@ void Log::Reset(const char* file)
 
 void Log::SetLogFile(const char* name)
 {
-    CopyText(g_logFile, sizeof g_logFile, MergePathAndFilename(ContentDirectoryStack::Current(), name));
+    CopyText(g_logFile, sizeof g_logFile, JoinPath(ContentDirectoryStack::Current(), name));
     Reset(nullptr);
 }
 

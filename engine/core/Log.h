@@ -29,8 +29,8 @@ public:
 
     // Empties file (null: the current log file). An empty or unopenable name does nothing.
     static void Reset(const char* file);
-    // The log file becomes name joined to the current content directory, cut to 255
-    // characters, and is emptied.
+    // The log file becomes name joined to the current content directory by JoinPath (an
+    // absolute name as it stands), cut to 255 characters, and is emptied.
     static void SetLogFile(const char* name);
     static const char* LogFile();
 

@@ -1,14 +1,12 @@
 #include "core/PathUtils.h"
 
 #include "core/ContentDirectoryStack.h"
-#include "core/FileHandle.h"
 #include "core/TextBuffer.h"
 #include "platform/FilePrompt.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -65,6 +63,20 @@ const char* MergePathAndFilename(const char* path, const char* file)
     return buffer;
 }
 
+bool IsAbsolutePath(const char* path) { return path != nullptr && path[0] == '/'; }
+
+const char* JoinPath(const char* directory, const char* name, bool* fits)
+{
+    static char buffer[256];
+    directory = OrEmpty(directory);
+    name = OrEmpty(name);
+    const bool standsAlone = IsAbsolutePath(name) || directory[0] == '\0';
+    const int length = standsAlone ? std::snprintf(buffer, sizeof buffer, "%s", name)
+                                   : std::snprintf(buffer, sizeof buffer, "%s/%s", directory, name);
+    if (fits != nullptr) *fits = length >= 0 && static_cast<std::size_t>(length) < sizeof buffer;
+    return buffer;
+}
+
 const char* PromptForFilename()
 {
     static char buffer[512];
@@ -108,14 +120,3 @@ void wchar2TCHAR(const wchar_t* text, char* out, int outSize)
     }
     out[used] = '\0';
 }
-
-std::string NativePath(const char* path)
-{
-    std::string native(path != nullptr ? path : "");
-    for (char& c : native) {
-        if (c == '\\') c = '/';
-    }
-    return native;
-}
-
-FileHandle OpenNativeFile(const char* path, const char* mode) { return FileHandle(std::fopen(NativePath(path).c_str(), mode)); }

@@ -24,6 +24,16 @@ const char* IsolateExtension(const char* path);
 // still gets one more.
 const char* MergePathAndFilename(const char* path, const char* file);
 
+// Whether path is absolute on this platform (begins with '/'). A leading backslash is not:
+// scripts written on Windows mean a path on the current drive by it.
+bool IsAbsolutePath(const char* path);
+
+// The path that name stands for in directory: name as it stands when it is absolute or the
+// directory is empty, otherwise directory, '/', name as MergePathAndFilename joins them. Cut
+// to 255 characters; fits (may be null) tells whether the whole path fitted. Null texts
+// read as empty. Every place that looks for a file relative to a directory joins this way.
+const char* JoinPath(const char* directory, const char* name, bool* fits = nullptr);
+
 // Asks the user for an existing file (title "Open", all files, starting in the current
 // content directory). The chosen path, at most 511 characters, or the empty text when the
 // prompt is cancelled or none can be shown.

@@ -15,6 +15,9 @@ inline void CopyText(char* destination, std::size_t capacity, const char* source
     destination[length] = '\0';
 }
 
+// text, or the empty text for null: how the engine reads a null text it is handed.
+inline const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
 template <std::size_t N>
 void CopyText(char (&destination)[N], const char* source)
 {

@@ -178,6 +178,11 @@ void VekEngine::ExecuteOnComponent(EngineComponent* component, LinkedList<Comman
 
 EngineComponent* VekEngine::CreateComponent(EngineComponentType type, void* param)
 {
+    if (static_cast<unsigned>(type) >= ENGINE_COMPONENT_COUNT) {
+        BaseError(ERROR_INVALID_ARGUMENT, "CreateComponent type %d not valid (0 to %d)", static_cast<int>(type),
+                  ENGINE_COMPONENT_COUNT - 1);
+        return nullptr;
+    }
     RemoveComponent(type);
     if (m_components[type] != nullptr) return nullptr;  // still running: the removal was refused
     const ComponentDescriptor& descriptor = *m_descriptors[type];
@@ -334,10 +339,11 @@ void VekEngine::Draw(Renderer* renderer)
 
 // --- Scripts --------------------------------------------------------------------------------
 
-void VekEngine::SetContentDirectory(const char* directory) { ContentDirectoryStack::Push(directory); }
+void VekEngine::SetContentDirectory(const char* directory) { ContentDirectoryStack::Push(OrEmpty(directory)); }
 
 ERROR_CODE VekEngine::RunScript(const char* file)
 {
+    file = OrEmpty(file);
     CommandTree* script = nullptr;
     const ERROR_CODE loaded = ResourceManager::LoadScript(file, &script);
     if (loaded != ERROR_NONE) return BaseError(loaded, "Could not load script '%s'", file);
@@ -348,6 +354,7 @@ ERROR_CODE VekEngine::RunScript(const char* file)
 
 ERROR_CODE VekEngine::ExecuteScript(const char* text)
 {
+    text = OrEmpty(text);
     Vek::Log::Message(Vek::LOG_MEDIUM, "Executing script: '%s'...\n", text);
     CommandTree script;
     const ERROR_CODE parsed = script.Parse(text, static_cast<int>(std::strlen(text)));
@@ -377,7 +384,7 @@ void VekEngine::SetVariableInt(int index, int value)
 
 void VekEngine::SetVariableString(int index, const char* text)
 {
-    if (VALUE* stored = variable(index)) stored->SetString(text);
+    if (VALUE* stored = variable(index)) stored->SetString(OrEmpty(text));
 }
 
 void VekEngine::SetVariableVector4(int index, const VECTOR4& value)
@@ -399,7 +406,14 @@ VALUE* VekEngine::GetVariable(int index) { return variable(index); }
 
 // --- Host hooks -----------------------------------------------------------------------------
 
-void VekEngine::RegisterObjectType(const char* name, ObjectTypeInfo* type) { ObjectTypeRegistry::Register(name, type); }
+void VekEngine::RegisterObjectType(const char* name, ObjectTypeInfo* type)
+{
+    if (name == nullptr || type == nullptr) {
+        BaseError(ERROR_INVALID_ARGUMENT, "RegisterObjectType '%s' needs a name and a type record", OrEmpty(name));
+        return;
+    }
+    ObjectTypeRegistry::Register(name, type);
+}
 
 void VekEngine::SetLogCallback(LogCallback callback) { m_logCallback = callback; }
 

@@ -8,8 +8,6 @@
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
 
-#include <cstring>
-
 namespace {
 
 ContainerPool<BaseClassPtr*>& ReferrerPool()
@@ -18,11 +16,8 @@ ContainerPool<BaseClassPtr*>& ReferrerPool()
     return pool;
 }
 
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
-
-// A script that runs itself on an object (directly or through other scripts) would otherwise
-// recurse until the stack runs out. Library-wide, since the chain may pass several objects.
-constexpr int kMaxScriptDepth = 200;
+// How deep object scripts run scripts (kMaxScriptDepth). Library-wide, since the chain may
+// pass several objects.
 constinit int g_scriptDepth = 0;
 
 } // namespace

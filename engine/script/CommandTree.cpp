@@ -6,6 +6,8 @@
 #include "script/HostVariables.h"
 #include "script/Tokenizer.h"
 
+#include <cstring>
+
 namespace {
 
 // Clears every tree handed back, so a subtree returns all its nodes however it leaves its
@@ -96,3 +98,5 @@ CommandTree* CommandTree::AppendChild()
     child.dirty = 0;
     return &child;
 }
+
+bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }

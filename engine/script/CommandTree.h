@@ -60,3 +60,11 @@ private:
     LinkedList<CommandTree> m_children;
     int m_isAssignment = 0;
 };
+
+// How deep scripts may run scripts (RunScript, text bindings, delayed and object scripts)
+// before the next one is refused: deeper chains would run out of stack. The engine's handler
+// and the object handlers each count their own chain against it.
+constexpr int kMaxScriptDepth = 200;
+
+// Whether the command's name is keyword, compared exactly: how handlers match keywords.
+bool Is(const CommandTree* command, const char* keyword);

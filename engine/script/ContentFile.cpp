@@ -8,7 +8,7 @@ ERROR_CODE ContentFile::Open(const char* path, MODE mode)
 {
     Close();
     if (path == nullptr || path[0] == '\0') return ERROR_FILE;
-    FileHandle file = OpenNativeFile(path, mode == MODE_WRITE ? "wb" : "rb");
+    FileHandle file = mode == MODE_WRITE ? OpenNativeFile(path, "wb") : OpenRegularFileForReading(path);
     if (file == nullptr) return ERROR_FILE;
     long size = 0;
     if (mode == MODE_READ) {
@@ -79,6 +79,8 @@ ERROR_CODE ContentFile::ReadString(char* buffer, std::size_t capacity)
     buffer[capacity - 1] = '\0';
     return ERROR_NONE;
 }
+
+bool ContentFile::ReadFailed() const { return m_file != nullptr && std::ferror(m_file.get()) != 0; }
 
 long ContentFile::Position() const { return m_file != nullptr ? std::ftell(m_file.get()) : 0; }
 

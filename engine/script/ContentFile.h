@@ -22,7 +22,7 @@ public:
     ContentFile& operator=(const ContentFile&) = delete;
 
     // Opens path exactly as given (backslashes read as '/'), in byte mode, closing whatever
-    // was open before. ERROR_FILE when it cannot be opened.
+    // was open before. Reading opens regular files only. ERROR_FILE when it cannot be opened.
     ERROR_CODE Open(const char* path, MODE mode);
     // Closing a handle that is not open does nothing.
     void Close();
@@ -43,6 +43,9 @@ public:
     // True once a read or skip has met the end of the file (or the stream failed), i.e.
     // not before the first read that comes up short.
     bool AtEnd() const { return m_atEnd; }
+    // True when the stream reported an error rather than the end of the file: the file
+    // opened but could not be read.
+    bool ReadFailed() const;
     // Bytes from the start of the file to the current position.
     long Position() const;
     // Bytes between the current position and the end of a file opened for reading; 0 for

@@ -7,12 +7,14 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/PathUtils.h"
+#include "core/TextBuffer.h"
 #include "render/Material.h"
 #include "render/PrimitiveInfo.h"
 #include "script/CommandTree.h"
 #include "script/ResourceCache.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -45,14 +47,21 @@ ResourceState& State()
     return state;
 }
 
-const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
 // The entry cached under name, or else under name joined to the current content directory.
 template <typename T>
 typename ResourceCache<T>::Entry* FindCached(ResourceCache<T>& cache, const char* name)
 {
     if (typename ResourceCache<T>::Entry* entry = cache.Find(name)) return entry;
-    return cache.Find(MergePathAndFilename(ContentDirectoryStack::Current(), name));
+    bool fits = false;
+    const char* joined = JoinPath(ContentDirectoryStack::Current(), name, &fits);
+    return fits ? cache.Find(joined) : nullptr;
+}
+
+// A file that opened but whose stream then failed was never readable: the same file error
+// as a file that does not open, whatever the reader made of it.
+ERROR_CODE ReadResult(ERROR_CODE result, const ContentFile& file, const char* name)
+{
+    return file.ReadFailed() ? BaseError(ERROR_FILE, "could not open '%s'", name) : result;
 }
 
 // Reads the file byte by byte into the script buffer, counting the read that meets the end
@@ -66,6 +75,7 @@ ERROR_CODE ReadScript(CommandTree& tree, ContentFile& file)
         if (file.Read(&text[count], 1) != ERROR_NONE) text[count] = '\0';
         ++count;
     }
+    if (file.ReadFailed()) return ERROR_FILE;
     if (count >= SCRIPT_BUFFER_SIZE) BaseError(ERROR_FAILED, "script is too long");
     return tree.Parse(text.data(), static_cast<int>(count) - 1);
 }
@@ -85,7 +95,7 @@ ERROR_CODE FindOrRead(ResourceCache<T>& cache, const char* name, ERROR_CODE (*re
         if (opened != ERROR_NONE) return opened;
         if (entry == nullptr) entry = &cache.Add(pathUsed);
         else ResourceCache<T>::Renew(*entry);
-        const ERROR_CODE result = read(*entry->resource, file);
+        const ERROR_CODE result = ReadResult(read(*entry->resource, file), file, name);
         entry->loadFailed = result != ERROR_NONE;
         if (result != ERROR_NONE) return result;
     }
@@ -179,7 +189,7 @@ ERROR_CODE ResourceManager::LoadTexture(const char* name, Texture** out, int sca
         if (entry == nullptr) entry = &State().textures.Add(pathUsed);
         Texture& texture = *entry->resource;
         texture.SetMipmaps(static_cast<std::uint32_t>(option));
-        const ERROR_CODE result = State().readers.texture(texture, file, scale);
+        const ERROR_CODE result = ReadResult(State().readers.texture(texture, file, scale), file, name);
         entry->loadFailed = result != ERROR_NONE;
         if (result != ERROR_NONE) return result;
         texture.dirty = 0;
@@ -303,9 +313,16 @@ ERROR_CODE ResourceManager::OpenContentFile(ContentFile& file, const char* name,
                                             const char** pathUsed)
 {
     if (name == nullptr || name[0] == '\0') return ERROR_FAILED;
+    const bool reading = mode == ContentFile::MODE_READ;
+    if (reading && std::strlen(name) > kMaxResourceNameLength)
+        return BaseError(ERROR_FILE, "resource name longer than %zu characters '%s'", kMaxResourceNameLength, name);
     bool opened = false;
-    if (mode == ContentFile::MODE_READ && ContentDirectoryStack::Depth() > 0)
-        opened = file.Open(MergePathAndFilename(ContentDirectoryStack::Current(), name), mode) == ERROR_NONE;
+    if (reading && ContentDirectoryStack::Depth() > 0) {
+        // A joined path too long to name the resource is not tried.
+        bool fits = false;
+        const char* joined = JoinPath(ContentDirectoryStack::Current(), name, &fits);
+        opened = fits && file.Open(joined, mode) == ERROR_NONE;
+    }
     if (!opened) opened = file.Open(name, mode) == ERROR_NONE;
     if (!opened) return BaseError(ERROR_FILE, "could not open '%s'", name);
     if (pathUsed != nullptr) *pathUsed = file.Path();

@@ -85,9 +85,11 @@ public:
     static const char* CurrentContentDirectory();
     static const char* ScriptDirectory();
 
-    // Opens name for reading relative to the current content directory when the stack is not
-    // empty, falling back to name itself; writing always opens name itself. pathUsed (may be
-    // null) receives the path that opened, valid while file stays open.
+    // Opens name for reading relative to the current content directory (JoinPath) when the
+    // stack is not empty, falling back to name itself; writing always opens name itself.
+    // Reading opens regular files only and refuses names longer than kMaxResourceNameLength
+    // (ERROR_FILE). pathUsed (may be null) receives the path that opened, valid while file
+    // stays open.
     static ERROR_CODE OpenContentFile(ContentFile& file, const char* name, ContentFile::MODE mode,
                                       const char** pathUsed);
 };

@@ -6,6 +6,7 @@
 #include "core/TextBuffer.h"
 #include "core/VekEngine.h"
 #include "core/WorldAge.h"
+#include "e2e/ScratchDirectory.h"
 #include "script/ResourceManager.h"
 #include "script/Value.h"
 
@@ -288,6 +289,14 @@ TEST_F(FrameSequenceTest, FramesLoadLikeTheAnimatedTextureAndAreCachedOnTheirOwn
     EXPECT_EQ(Lines().size(), 1u) << "already cached by the sequence";
     EXPECT_EQ(second->width, 1u) << "read with the scale flag of the animated texture";
     EXPECT_EQ(second->mipmaps, 0u);
+}
+
+TEST_F(FrameSequenceTest, AFrameThatIsNotARegularFileEndsTheSequence)
+{
+    UnwrittenFifo fifo((directory / "sky4.bmp").string());
+    ASSERT_EQ(sky->SetFrameSequence(10.0f), ERROR_NONE);
+    EXPECT_EQ(sky->FrameCount(), 4u);
+    EXPECT_FALSE(fifo.ReaderBlocked());
 }
 
 TEST_F(FrameSequenceTest, SequenceWithoutFramesOrWithALongExtension)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,37 @@ TEST(PathUtils, MergePathAndFilenameJoinsWithASlashAndCuts)
     EXPECT_STREQ(MergePathAndFilename("./", "menu.vek"), ".//menu.vek");
     const std::string longPath(300, 'p');
     EXPECT_EQ(std::string(MergePathAndFilename(longPath.c_str(), "x")).size(), 255u);
+}
+
+struct JoinCase {
+    std::string directory;
+    std::string name;
+    std::string expected;
+    bool fits;
+};
+
+TEST(PathUtils, JoinPathKeepsAbsoluteNamesAndAddsNothingForAnEmptyDirectory)
+{
+    const std::string longName(300, 'n');
+    const std::vector<JoinCase> cases = {
+        {"data", "menu.vek", "data/menu.vek", true},
+        {"./", "menu.vek", ".//menu.vek", true},  // as MergePathAndFilename joins
+        {"data", "/srv/menu.vek", "/srv/menu.vek", true},
+        {"", "menu.vek", "menu.vek", true},
+        {"", "", "", true},
+        {"data", "\\levels\\menu.vek", "data/\\levels\\menu.vek", true},  // a backslash is not absolute here
+        {std::string(127, 'd'), std::string(127, 'n'), std::string(127, 'd') + "/" + std::string(127, 'n'), true},
+        {std::string(127, 'd'), std::string(128, 'n'), (std::string(127, 'd') + "/" + std::string(128, 'n')).substr(0, 255),
+         false},
+        {"data", "/" + longName, ("/" + longName).substr(0, 255), false},
+    };
+    for (const JoinCase& c : cases) {
+        bool fits = !c.fits;
+        EXPECT_EQ(JoinPath(c.directory.c_str(), c.name.c_str(), &fits), c.expected) << c.directory << " + " << c.name;
+        EXPECT_EQ(fits, c.fits) << c.directory << " + " << c.name;
+    }
+    EXPECT_STREQ(JoinPath(nullptr, "menu.vek"), "menu.vek");
+    EXPECT_STREQ(JoinPath("data", nullptr), "data/");
 }
 
 TEST(PathUtils, MakeStringCutsAt511Characters)

@@ -194,6 +194,10 @@ TEST_F(EngineHost, EnginePropertiesAndSettingsCommands)
     EXPECT_EQ(engine->ExecuteScript("AutoFeatureScaling(ON)"), ERROR_NONE);
     EXPECT_EQ(engine->GetAutoFeatureScaling(), 1);
     EXPECT_EQ(engine->ExecuteScript("AutoFeatureScaling(1)"), ERROR_INVALID_ARGUMENT);
+    // Floats far outside int's range are taken as the nearest int, never converted as they are.
+    EXPECT_EQ(engine->ExecuteScript("Engine() { RendererWindowed(100000000000.0, -100000000000.0) "
+                                    "RendererFullscreen(1024.0, 768, 32, 24, 100000000000.0) }"),
+              ERROR_NONE);
     EXPECT_EQ(engine->ExecuteScript("Engine() { RendererWindowed(24, 8) RendererFullscreen(1024, 768, 32, 24, 8) "
                                     "SetTextureScaling(0.5, 256) SetProfileLevel(PROFILE_HIGH) "
                                     "SetLogSpecial(LOG_BASE_ERRORS) TreatSeriousErrorsAsFatal(yes) }"),

@@ -1,10 +1,12 @@
 // The script runner used as a user would: a real process, real scripts.
 
 #include "ProgramRun.h"
+#include "ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,7 @@ TEST(Runner, HelpDescribesTheOptions)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(Contains(run.output, "Usage: vek [options] SCRIPT"));
     EXPECT_TRUE(Contains(run.output, "--until-exit"));
+    EXPECT_TRUE(Contains(run.output, "Exit status:\n  0  the script ran and the log reported no error\n"));
 }
 
 TEST(Runner, UsageErrorsExitWithTwo)
@@ -37,6 +40,41 @@ TEST(Runner, MissingScriptFailsWithTheEnginesMessage)
     const ProgramResult run = RunProgram({kRunner, "nowhere.vek"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(Contains(run.output, "*** ERROR: file error Could not load script 'nowhere.vek'\n")) << run.output;
+}
+
+struct ExitCase {
+    const char* what;
+    std::vector<std::string> arguments;  // after the runner and its content directory
+    int exitCode;
+    std::string outputLine;  // a line the log must show
+    bool namesErrorCount;    // errors of a script that loaded are counted on standard error
+};
+
+TEST(Runner, ExitStatusSaysWhetherTheRunReportedAnError)
+{
+    ScratchDirectory scratch("runner_exit");
+    UnwrittenFifo fifo(scratch / "pipe.vek");
+    const std::string reported = "vek: the run reported ";
+    const std::vector<ExitCase> cases = {
+        {"a clean run", {"--until-exit", "--frame-time", "0.25", "countdown.vek"}, 0, "", false},
+        {"errors inside Engine(), which carries on", {"errors.vek"}, 1, "*** ERROR: syntax error 'Bogus'\n", true},
+        {"errors only while frames run", {"--until-exit", "--frame-time", "0.25", "delayed_error.vek"}, 1,
+         "*** ERROR: syntax error 'Bogus'\n", true},
+        {"a missing script", {"nowhere.vek"}, 1, "*** ERROR: file error could not open 'nowhere.vek'\n", false},
+        {"a directory as the script", {scratch.Path().string()}, 1,
+         "*** ERROR: file error could not open '" + scratch.Path().string() + "'\n", false},
+        {"a FIFO as the script", {fifo.Path()}, 1, "*** ERROR: file error could not open '" + fifo.Path() + "'\n",
+         false},
+    };
+    for (const ExitCase& c : cases) {
+        std::vector<std::string> arguments = {kRunner, "-C", kFixtures};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramResult run = RunProgram(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.output << run.errors;
+        EXPECT_TRUE(Contains(run.output, c.outputLine)) << c.what << "\n" << run.output;
+        EXPECT_EQ(Contains(run.errors, reported), c.namesErrorCount) << c.what << "\n" << run.errors;
+    }
+    EXPECT_FALSE(fifo.ReaderBlocked());
 }
 
 TEST(Runner, TicksUntilAScriptExits)

@@ -157,6 +157,27 @@ TEST_F(ResourceManagerTest, MissingFilesFailWithoutTouchingTheResult)
     EXPECT_EQ(g_lines.size(), 4u) << "an empty name is refused without an error line";
 }
 
+TEST_F(ResourceManagerTest, JoinedPathsTooLongToNameAResourceAreNotTried)
+{
+    // Joined to the content directory the name would be cut to a path that exists: the cut
+    // path must be neither opened nor become the resource's name.
+    const std::string contentDirectory(127, 'd');
+    const std::string name = std::string(130, 'x') + ".vek";
+    std::filesystem::create_directories(directory / contentDirectory);
+    WriteFile((contentDirectory + "/" + std::string(127, 'x')).c_str(), "Menu() { Title(\"cut\") }");
+    WriteFile(name.c_str(), "Menu() { Title(\"whole\") }");
+    std::filesystem::current_path(directory);
+    ResourceManager::SetContentDirectory(contentDirectory.c_str());
+
+    CommandTree* script = nullptr;
+    ASSERT_EQ(ResourceManager::LoadScript(name.c_str(), &script), ERROR_NONE);
+    EXPECT_STREQ(Title(script), "whole");
+    EXPECT_EQ(script->resourceName, name);
+    CommandTree* again = nullptr;
+    ASSERT_EQ(ResourceManager::LoadScript(name.c_str(), &again), ERROR_NONE);
+    EXPECT_EQ(again, script);
+}
+
 struct ScriptLengthCase {
     std::size_t size;
     bool tooLong;

@@ -61,8 +61,13 @@ const char* RunnerUsage()
            "                          next to this program, then the loader's search path)\n"
            "  -h, --help              show this help\n"
            "\n"
-           "Exit status: 0 when the script ran, 1 when it could not be loaded or failed,\n"
-           "2 on a usage error, 3 when the engine ended in its failed state.\n";
+           "Exit status:\n"
+           "  0  the script ran and the log reported no error\n"
+           "  1  the script could not be loaded or returned an error, or the log reported\n"
+           "     an error (a \"*** ERROR:\" line) at any time during the run, also from a\n"
+           "     command inside Engine() { ... } that the script went on after\n"
+           "  2  usage error\n"
+           "  3  the engine ended in its failed state (TreatSeriousErrorsAsFatal)\n";
 }
 
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& error)

@@ -6,18 +6,36 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
 
 bool g_printLog = true;
+// Error lines the engine's log reported during the run. Engine() and component blocks go on
+// after a failing command and return success, so the log is where failures show.
+long g_errorCount = 0;
+
+bool IsErrorLine(const char* text) { return std::strncmp(text, "*** ERROR:", 10) == 0; }
 
 void PrintLogMessage(const char* text)
 {
+    if (IsErrorLine(text)) ++g_errorCount;
     if (!g_printLog) return;
     std::fputs(text, stdout);
     std::fflush(stdout);
+}
+
+int ExitStatus(ERROR_CODE result, EngineState state)
+{
+    if (result != ERROR_NONE) return 1;
+    if (state == ENGINE_FAILED) return 3;
+    if (g_errorCount > 0) {
+        std::fprintf(stderr, "vek: the run reported %ld error%s\n", g_errorCount, g_errorCount == 1 ? "" : "s");
+        return 1;
+    }
+    return 0;
 }
 
 void SetVariable(Engine& engine, const HostVariableSetting& setting)
@@ -101,6 +119,5 @@ int main(int argc, char** argv)
     const EngineState state = TickFrames(engine, options);
 
     library.Unload();
-    if (result != ERROR_NONE) return 1;
-    return state == ENGINE_FAILED ? 3 : 0;
+    return ExitStatus(result, state);
 }
