@@ -10,7 +10,6 @@
 
 namespace {
 
-bool Is(const CommandTree* command, const char* name) { return std::strcmp(command->Name(), name) == 0; }
 
 } // namespace
 

@@ -31,7 +31,6 @@ constexpr NamedBit kTextureProperties[] = {
 constexpr const char* kBlendNames[] = {"ONE", "ZERO", "SRCCOLOR", "SRCALPHA", "INVSRCCOLOR", "INVSRCALPHA",
                                        "INVDESTCOLOR"};
 
-bool Is(const CommandTree* command, const char* name) { return std::strcmp(command->Name(), name) == 0; }
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value != nullptr && value->kind == kind; }
 

@@ -25,7 +25,6 @@ namespace {
 
 int IdentifyAlways(Object* /*object*/, VALUE* /*value*/) { return 1; }
 
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value != nullptr && value->kind == kind; }
 

@@ -36,7 +36,6 @@ ObjectPtr& ScriptObject()
     return object;
 }
 
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
 
 struct NamedFlag {
     const char* name;

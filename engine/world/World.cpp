@@ -18,7 +18,6 @@
 
 namespace {
 
-bool Is(const CommandTree* command, const char* keyword) { return std::strcmp(command->Name(), keyword) == 0; }
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value->kind == kind; }
 
