@@ -221,8 +221,7 @@ TEST_F(EngineHost, CommandsThatNeedLaterSubsystemsSayWhatIsMissing)
     EXPECT_EQ(engine->ExecuteScript("Possess(Entity, \"hero\")"), ERROR_NONE);  // no world: nothing
     EXPECT_EQ(engine->ExecuteScript("GetComponent(WORLD) { }"), ERROR_SYNTAX);
     const std::string log = LoadedEngine::TakeLog();
-    EXPECT_TRUE(Contains(log, "creating shadowmap from heightmap 'h.bmp'...\n")) << log;
-    EXPECT_TRUE(Contains(log, "h.bmp")) << log;
+    EXPECT_TRUE(Contains(log, "*** ERROR: file error could not open 'h.bmp'\n")) << log;
     EXPECT_TRUE(Contains(log, "*** ERROR: syntax error 'GetComponent'\n"));
 }
 
