@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <vector>
 
 // The binomial blur, one pass along rows and one along columns. Each output byte is
@@ -70,8 +72,8 @@ private:
 // One pass over count lines of length bytes each; stride is the distance in bytes between
 // neighbouring pixels along a line, lineStride between the starts of neighbouring lines.
 // Byte 3 is copied.
-void BlurPass(const BlurKernel& kernel, const std::uint8_t* source, std::uint8_t* target, int length, int count,
-              std::size_t stride, std::size_t lineStride)
+void BlurPassPart(const BlurKernel& kernel, const std::uint8_t* source, std::uint8_t* target, int length, int count,
+                  std::size_t stride, std::size_t lineStride, int part, int parts)
 {
     const int taps = kernel.Taps();
     const int offset = kernel.Offset();
@@ -87,14 +89,29 @@ void BlurPass(const BlurKernel& kernel, const std::uint8_t* source, std::uint8_t
             out[at + static_cast<std::size_t>(channel)] = kernel.Blend(origin + channel, stride, first, last);
         out[at + 3] = in[at + 3];
     };
-    // Walk memory in order: along columns, a whole row of outputs at a time.
+    // Walk memory in order: along columns, a whole row of outputs at a time. Each part takes
+    // its share of the rows.
     if (stride < lineStride) {
-        for (int line = 0; line < count; ++line)
+        for (int line = count * part / parts; line < count * (part + 1) / parts; ++line)
             for (int position = 0; position < length; ++position) blendAt(line, position);
     } else {
-        for (int position = 0; position < length; ++position)
+        for (int position = length * part / parts; position < length * (part + 1) / parts; ++position)
             for (int line = 0; line < count; ++line) blendAt(line, position);
     }
+}
+
+// One pass, its rows shared among worker threads; every output byte is computed the same
+// way whichever thread computes it.
+void BlurPass(const BlurKernel& kernel, const std::uint8_t* source, std::uint8_t* target, int length, int count,
+              std::size_t stride, std::size_t lineStride)
+{
+    const long long bytes = static_cast<long long>(length) * count;
+    const int parts = bytes < 65536 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::vector<std::thread> helpers;
+    for (int part = 1; part < parts; ++part)
+        helpers.emplace_back(BlurPassPart, std::cref(kernel), source, target, length, count, stride, lineStride, part, parts);
+    BlurPassPart(kernel, source, target, length, count, stride, lineStride, 0, parts);
+    for (std::thread& helper : helpers) helper.join();
 }
 
 } // namespace

@@ -287,16 +287,17 @@ private:
     StepTable m_stepZ;
 };
 
-// Proves, for a rising light, which rays certainly reach it, with one lookup per ray; the
-// others are marched exactly. The proof works on bounds, not on the float positions:
-// after j additions each position component is within j * E of its exact real value (E one
-// ulp of the largest coordinate's binade), so a ray's samples in a column c of the major
-// axis lie in a band of rows around its ideal line and no lower than its start height plus
-// (distance to c) * (rise per column, made smaller by the same error). Rays are grouped into
-// bands of unit width across the light's direction; per band and column the highest cell the
-// band's rays can sample is known, and a running maximum over the columns toward the light
-// decides every ray of the band at once. Wherever a bound is doubtful the ray is simply not
-// certified.
+// Decides, for a rising light, most rays with one lookup each; the others are marched
+// exactly. The proof works on bounds, not on the float positions: a position below 2^k
+// rounds by at most E = 2^(k - 25) per addition, so after j additions each component is
+// within j * E of its exact real value. A ray's samples in column c of the major axis thus
+// lie in a band of rows around its ideal line, at heights between its start height plus
+// (distance to c) times the least and the most rise per column. Rays are grouped into bands
+// of unit width across the light's direction; per band and column the highest and lowest
+// cells the band's rays can sample are known, and running maxima over the columns toward the
+// light prove rays clear (every cell on the way below the ray) or blocked (a column whose
+// every cell is above the ray, when each column gets a sample). Where a bound is doubtful the
+// ray is left to the march.
 constexpr std::uint8_t kUnproven = 0;
 constexpr std::uint8_t kProvenClear = 1;
 constexpr std::uint8_t kProvenBlocked = 2;
@@ -313,10 +314,11 @@ public:
         const int largest = std::max(field.Width(), field.Height());
         int exponent = 0;
         while ((1 << exponent) <= largest) ++exponent;
-        const double positionError = std::ldexp(1.0, exponent - 24);
+        // Every addition rounds by at most half an ulp of its result.
+        const double positionError = std::ldexp(1.0, exponent - 25);
         int heightExponent = 0;
         while (std::ldexp(1.0, heightExponent) <= field.Maximum() + static_cast<double>(lt.y) + 2.0) ++heightExponent;
-        const double heightError = std::ldexp(1.0, heightExponent - 24);
+        const double heightError = std::ldexp(1.0, heightExponent - 25);
         m_along = std::fabs(major);
         m_direction = major < 0.0 ? -1 : 1;
         m_usable = lt.y > 0.0f && std::isfinite(lt.y) && m_along > 8.0 * positionError && lt.y > 4.0 * heightError &&

@@ -88,4 +88,19 @@ TEST(TextureBlur, MatchesThePlainFormAtEveryLevel)
     }
 }
 
+// Large pictures are blurred on several threads.
+TEST(TextureBlur, LargePicturesMatchThePlainFormToo)
+{
+    std::mt19937 random(9);
+    for (int level : {3, 20}) {
+        Texture texture = MakeTexture(301, 257);
+        for (std::size_t i = 0; i < texture.pixels.size(); ++i)
+            texture.pixels[i] = static_cast<std::uint8_t>(random() % 3 == 0 ? random() : 90 + (i / 4) % 5);
+        std::vector<std::uint8_t> expected = texture.pixels;
+        plain::Blur(expected, 301, 257, level);
+        ASSERT_EQ(texture.Blur(level), ERROR_NONE);
+        EXPECT_EQ(texture.pixels, expected) << "level " << level;
+    }
+}
+
 } // namespace
