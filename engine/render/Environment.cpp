@@ -8,11 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-
-} // namespace
-
 // --- InfiniteLightSource --------------------------------------------------------------------
 
 InfiniteLightSource::InfiniteLightSource()

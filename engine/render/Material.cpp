@@ -31,7 +31,6 @@ constexpr NamedBit kTextureProperties[] = {
 constexpr const char* kBlendNames[] = {"ONE", "ZERO", "SRCCOLOR", "SRCALPHA", "INVSRCCOLOR", "INVSRCALPHA",
                                        "INVDESTCOLOR"};
 
-
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value != nullptr && value->kind == kind; }
 
 template <std::size_t N>

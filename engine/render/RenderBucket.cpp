@@ -2,32 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-// Strict orders in which a key that is not a number follows every number; ties fall back
-// to submission order.
-struct Ascending {
-    template <typename ITEM>
-    bool operator()(const ITEM& a, const ITEM& b) const
-    {
-        const bool aNan = std::isnan(a.key), bNan = std::isnan(b.key);
-        if (aNan != bNan) return bNan;
-        if (!aNan && a.key != b.key) return a.key < b.key;
-        return a.index < b.index;
-    }
-};
+// Ranks keys so that unsigned order is ascending key order; -0 ranks as 0 and a key that is
+// not a number after every number.
+std::uint32_t AscendingRank(float key)
+{
+    if (std::isnan(key)) return 0xFFFFFFFFu;
+    if (key == 0.0f) key = 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
 
-struct Descending {
-    template <typename ITEM>
-    bool operator()(const ITEM& a, const ITEM& b) const
-    {
-        const bool aNan = std::isnan(a.key), bNan = std::isnan(b.key);
-        if (aNan != bNan) return bNan;
-        if (!aNan && a.key != b.key) return a.key > b.key;
-        return a.index < b.index;
-    }
-};
+std::uint32_t DescendingRank(float key)
+{
+    if (std::isnan(key)) return 0xFFFFFFFFu;
+    return ~AscendingRank(key);  // numbers never rank 0, so this stays below the NaN rank
+}
 
 } // namespace
 
@@ -38,9 +32,11 @@ BucketEntry& RenderBucket::Add(float sortKey)
         m_order.emplace_back();
     }
     BucketEntry& entry = m_entries[m_size];
-    entry = BucketEntry();
     entry.sortKey = sortKey;
-    m_order[m_size] = SortItem{sortKey, static_cast<std::uint32_t>(m_size)};
+    std::uint64_t rank = 0;
+    if (order == BUCKET_ASCENDING) rank = AscendingRank(sortKey);
+    else if (order == BUCKET_DESCENDING) rank = DescendingRank(sortKey);
+    m_order[m_size] = rank << 32 | m_size;
     ++m_size;
     return entry;
 }
@@ -49,9 +45,6 @@ void RenderBucket::Clear() { m_size = 0; }
 
 void RenderBucket::sort()
 {
-    const auto begin = m_order.begin();
-    const auto end = begin + static_cast<std::ptrdiff_t>(m_size);
-    for (std::size_t i = 0; i < m_size; ++i) m_order[i] = SortItem{m_entries[i].sortKey, static_cast<std::uint32_t>(i)};
-    if (order == BUCKET_ASCENDING) std::sort(begin, end, Ascending());
-    else if (order == BUCKET_DESCENDING) std::sort(begin, end, Descending());
+    // Equal ranks fall back to the index: submission order.
+    if (order != BUCKET_APPEND) std::sort(m_order.begin(), m_order.begin() + static_cast<std::ptrdiff_t>(m_size));
 }

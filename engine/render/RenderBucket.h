@@ -42,6 +42,7 @@ class RenderBucket {
 public:
     BUCKET_ORDER order = BUCKET_APPEND;
 
+    // A recycled entry holding the key; the caller sets every other field.
     BucketEntry& Add(float sortKey);
     void Clear();
     std::size_t Size() const { return m_size; }
@@ -51,17 +52,14 @@ public:
     void ForEachInDrawOrder(DRAW draw)
     {
         sort();
-        for (std::size_t i = 0; i < m_size; ++i) draw(m_entries[m_order[i].index]);
+        for (std::size_t i = 0; i < m_size; ++i) draw(m_entries[static_cast<std::uint32_t>(m_order[i])]);
     }
 
 private:
-    struct SortItem {
-        float key;
-        std::uint32_t index;
-    };
     void sort();
 
     std::vector<BucketEntry> m_entries;
-    std::vector<SortItem> m_order;
+    // Per entry: its key's rank in the bucket's order in the high half, its index in the low.
+    std::vector<std::uint64_t> m_order;
     std::size_t m_size = 0;
 };

@@ -555,8 +555,10 @@ void Renderer::SetTransform(TRANSFORM_TYPE type, const MATRIX44& matrix)
 {
     assert(type >= 0 && type < TRANSFORM_COUNT);
     m_backend->SetTransform(type, matrix);
+    const bool unchanged = std::memcmp(&m_transforms[type], &matrix, sizeof(MATRIX44)) == 0;
     m_transforms[type] = matrix;
-    if (type == TRANSFORM_WORLD) return;
+    // Entries of one view re-send it for every draw: the products stay valid.
+    if (type == TRANSFORM_WORLD || (unchanged && !m_viewportChanged)) return;
     m_viewProjection = m_transforms[TRANSFORM_VIEW] * m_transforms[TRANSFORM_PROJECTION];
     updateScreenMatrix();
 }
@@ -569,7 +571,11 @@ void Renderer::GetTransform(TRANSFORM_TYPE type, MATRIX44& matrix) const
 
 void Renderer::SetTextureTransform(int stage, const MATRIX44& matrix) { m_backend->SetTextureTransform(stage, matrix); }
 
-void Renderer::updateScreenMatrix() { m_screen = m_viewProjection * m_viewport; }
+void Renderer::updateScreenMatrix()
+{
+    m_screen = m_viewProjection * m_viewport;
+    m_viewportChanged = false;
+}
 
 void Renderer::SetViewport(int width, int height)
 {
@@ -580,6 +586,7 @@ void Renderer::SetViewport(int width, int height)
     m_viewport.m[1][1] = -static_cast<float>(height) / 2.0f;
     m_viewport.m[3][0] = static_cast<float>(width) / 2.0f;
     m_viewport.m[3][1] = static_cast<float>(height) / 2.0f;
+    m_viewportChanged = true;
 }
 
 void Renderer::ResetView()

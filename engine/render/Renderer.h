@@ -184,6 +184,7 @@ private:
     MATRIX44 m_viewProjection;
     MATRIX44 m_viewport;
     MATRIX44 m_screen;
+    bool m_viewportChanged = false;  // the screen matrix waits for the next view or projection
     DisplaySettings m_display;
     int m_clearColor = 0;
     int m_clearDepth = 1;

@@ -43,7 +43,10 @@ std::uint8_t HeightByte(const Texture& heightmap, std::uint32_t column, std::uin
     return heightmap.pixels[(std::size_t{row} * heightmap.width + column) * kBytesPerPixel];
 }
 
-float ByteHeight(std::uint8_t value, float maxHeight) { return static_cast<float>(value) * maxHeight * HEIGHT_BYTE_SCALE; }
+float ByteHeight(std::uint8_t value, float maxHeight)
+{
+    return static_cast<float>(value) * maxHeight * HEIGHT_BYTE_SCALE;
+}
 
 float NearestPixelHeight(const Texture& heightmap, float px, float pz, float maxHeight)
 {
@@ -75,7 +78,8 @@ AxisWindow InsideSteps(float centre, float radius, std::uint32_t limit, std::siz
     AxisWindow window;
     for (int k = 0; k < count; ++k) {
         const int index = steps[static_cast<std::size_t>(k)];
-        if (index >= 0) window.inside[static_cast<std::size_t>(window.count++)] = static_cast<std::size_t>(index) * stride;
+        if (index < 0) continue;
+        window.inside[static_cast<std::size_t>(window.count++)] = static_cast<std::size_t>(index) * stride;
     }
     return window;
 }
@@ -96,8 +100,9 @@ float AverageHeight(const Texture& heightmap, float px, float pz, float radius, 
             const int column = columns[static_cast<std::size_t>(u)];
             const int row = rows[static_cast<std::size_t>(v)];
             if (column < 0 || row < 0) continue;
-            sum += ByteHeight(HeightByte(heightmap, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)),
-                              maxHeight);
+            const std::uint8_t value =
+                HeightByte(heightmap, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
+            sum += ByteHeight(value, maxHeight);
             ++count;
         }
     }
@@ -111,8 +116,9 @@ void ComputeVertexHeightsPlain(const Texture& heightmap, const TerrainGrid& grid
     heights.resize(grid.VertexCount());
     std::size_t k = 0;
     for (int j = 0; j <= grid.cellsZ; ++j) {
+        const float pz = PointZ(grid, heightmap, j);
         for (int i = 0; i <= grid.cellsX; ++i)
-            heights[k++] = AverageHeight(heightmap, PointX(grid, heightmap, i), PointZ(grid, heightmap, j), radius, maxHeight);
+            heights[k++] = AverageHeight(heightmap, PointX(grid, heightmap, i), pz, radius, maxHeight);
     }
 }
 
@@ -173,8 +179,10 @@ void ComputeVertexHeights(const Texture& heightmap, const TerrainGrid& grid, flo
 
     const auto rowLength = static_cast<std::size_t>(grid.cellsX) + 1;
     std::vector<AxisWindow> columnWindows(rowLength);
-    for (std::size_t i = 0; i < rowLength; ++i)
-        columnWindows[i] = InsideSteps(PointX(grid, heightmap, static_cast<int>(i)), radius, heightmap.width, kBytesPerPixel);
+    for (std::size_t i = 0; i < rowLength; ++i) {
+        const float px = PointX(grid, heightmap, static_cast<int>(i));
+        columnWindows[i] = InsideSteps(px, radius, heightmap.width, kBytesPerPixel);
+    }
 
     const std::size_t rowStride = std::size_t{heightmap.width} * kBytesPerPixel;
     heights.resize(grid.VertexCount());

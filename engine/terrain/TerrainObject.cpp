@@ -19,12 +19,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace {
 
 int IdentifyAlways(Object* /*object*/, VALUE* /*value*/) { return 1; }
-
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value != nullptr && value->kind == kind; }
 
@@ -181,7 +179,11 @@ void TerrainObject::setBoundingBox(float highest)
     SceneNode* node = GetSceneNode();
     if (node == nullptr) return;
     // About the node's origin: the node's world transform carries it to the terrain's place.
-    const VECTOR3 far{m_grid.sizeX, highest, m_grid.sizeZ};
+    // The box spans the terrain's size, or the grid where the grid reaches further (a picture
+    // too thin for one whole cell still gets one).
+    const float gridX = static_cast<float>(m_grid.cellsX) * m_grid.cellLength;
+    const float gridZ = static_cast<float>(m_grid.cellsZ) * m_grid.cellLength;
+    const VECTOR3 far{std::max(m_grid.sizeX, gridX), highest, std::max(m_grid.sizeZ, gridZ)};
     const VECTOR3 lo{std::min(0.0f, far.x), std::min(0.0f, far.y), std::min(0.0f, far.z)};
     const VECTOR3 hi{std::max(0.0f, far.x), std::max(0.0f, far.y), std::max(0.0f, far.z)};
     node->SetLocalBOX(MakeBox(lo, hi));
@@ -193,6 +195,13 @@ ERROR_CODE TerrainObject::GenerateFromHeightmap(const char* fileName)
     Texture heightmap;
     const ERROR_CODE read = ReadHeightmap(fileName, heightmap);
     if (read != ERROR_NONE) return read;
+    return BuildFromHeightmap(heightmap);
+}
+
+ERROR_CODE TerrainObject::BuildFromHeightmap(const Texture& heightmap)
+{
+    if (heightmap.pixels.size() < std::size_t{heightmap.width} * heightmap.height * 4)
+        return BaseError(ERROR_INVALID_ARGUMENT, "GenerateFromHeightmap: the heightmap's pixels do not fill it");
     doubleTesselationForHardware(heightmap.width, heightmap.height);
 
     TerrainGrid grid;
@@ -241,7 +250,8 @@ int TerrainObject::testCell(int column, int row, const VECTOR3& a, const VECTOR3
     const VECTOR3 cornerB{p1[0], p1[1], p1[2]};
     const VECTOR3 cornerD{p2[0], p2[1], p2[2]};
     const VECTOR3 cornerG{p3[0], p3[1], p3[2]};
-    return LineHitTriangle(cornerD, cornerG, cornerB, a, b, hit) || LineHitTriangle(cornerD, cornerB, cornerA, a, b, hit);
+    return LineHitTriangle(cornerD, cornerG, cornerB, a, b, hit) ||
+           LineHitTriangle(cornerD, cornerB, cornerA, a, b, hit);
 }
 
 int TerrainObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit)
@@ -249,16 +259,16 @@ int TerrainObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* h
     SceneNode* node = GetSceneNode();
     if (m_primitive == nullptr || m_primitive->primitiveCount == 0 || node == nullptr) return 0;
     const BOX& box = node->GetBoundingVolume().WorldBox();
-    VECTOR3 entry;
-    VECTOR3 exit;
-    if (LineHitBox(box, start, end, &entry) == 0) return 0;
-    LineExitBox(box, start, end, &exit);
+    VECTOR3 entryPoint;
+    VECTOR3 exitPoint;
+    if (LineHitBox(box, start, end, &entryPoint) == 0) return 0;
+    LineExitBox(box, start, end, &exitPoint);
     const VECTOR3 origin = node->GetWorldPosition();
     // The triangles are tested against the segment from the real start to the exit; the
     // walk over the cells runs from where the segment enters the box to where it leaves.
     const VECTOR3 a = start - origin;
-    const VECTOR3 b = exit - origin;
-    const VECTOR3 first = entry - origin;
+    const VECTOR3 b = exitPoint - origin;
+    const VECTOR3 first = entryPoint - origin;
     const float cell = m_grid.cellLength;
     int column = CellIndex(first.x, cell, m_grid.cellsX);
     int row = CellIndex(first.z, cell, m_grid.cellsZ);

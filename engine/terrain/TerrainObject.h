@@ -13,6 +13,7 @@
 
 class Environment;
 class Material;
+class Texture;
 
 // The world object "TerrainObject": a regular grid of triangles built from a heightmap
 // picture, lying in the x-z plane from its node's position toward +x and +z with heights
@@ -46,6 +47,8 @@ public:
     // reported where they occur: file and picture errors (3), a tesselation below 1 or a grid
     // of more than TERRAIN_MAX_VERTICES vertices (5), vertex array creation.
     ERROR_CODE GenerateFromHeightmap(const char* fileName);
+    // The same from a picture in memory (byte 0 of each pixel is its height).
+    ERROR_CODE BuildFromHeightmap(const Texture& heightmap);
     // Scatters objects over the terrain by a density picture: one placement script run per
     // chosen cell of a count x count grid, with the position (height 0) in host variable 0.
     ERROR_CODE AddObjects(const char* scriptFile, const char* pictureFile, int count);
@@ -55,13 +58,17 @@ public:
     const PrimitiveInfo* GetPrimitiveInfo() const { return m_primitive.get(); }
     const TerrainGrid& Grid() const { return m_grid; }
     int Tesselation() const { return m_settings.tesselation; }
+    // The five settings of the build besides `size` (what the script properties hold).
+    const TerrainMeshSettings& MeshSettings() const { return m_settings; }
+    void SetMeshSettings(const TerrainMeshSettings& settings) { m_settings = settings; }
 
     // The type bit of "TerrainObject" once a world allows it (0 before): a type mask that
     // restricts line tests and queries to terrain.
     static unsigned long GetBitCode();
     // Computes the lightmap of heightmap under environment's lights, blurred blurLevel
     // times, and writes it to output.
-    static ERROR_CODE CreateLightmap(const char* heightmap, const char* output, int blurLevel, Environment* environment);
+    static ERROR_CODE CreateLightmap(const char* heightmap, const char* output, int blurLevel,
+                                     Environment* environment);
 
     static ObjectTypeInfo s_typeInfo;
     static Object* Create();

@@ -121,7 +121,9 @@ FRUSTUM_TEST BoundingVolume::TestSphere(const VECTOR3& centre, float radius)
     case BOUNDING_SPHERE: {
         const float s2 = (m_node->GetWorldPosition() - centre).LengthSquared();
         if (s2 > (m_radius + radius) * (m_radius + radius)) return FRUSTUM_OUTSIDE;
-        if (s2 <= (radius - m_radius) * (radius - m_radius)) return FRUSTUM_INSIDE;
+        // Inside only when the whole sphere fits: a volume larger than the query around its
+        // centre is not inside it, and its children must still be tested.
+        if (m_radius <= radius && s2 <= (radius - m_radius) * (radius - m_radius)) return FRUSTUM_INSIDE;
         return FRUSTUM_INTERSECT;
     }
     case BOUNDING_BOX: return BoxWithinSphere(WorldBox(), centre, radius) ? FRUSTUM_INSIDE : FRUSTUM_INTERSECT;

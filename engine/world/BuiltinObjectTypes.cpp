@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "terrain/TerrainObject.h"
+#include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectTypeInfo.h"
 #include "world/ObjectTypeRegistry.h"
@@ -64,7 +65,7 @@ void RegisterBuiltinObjectTypes()
     const BuiltinType builtins[] = {
         {"Object", &Object::s_typeInfo},
         {"MeshObject", &g_pending<PENDING_MESH_OBJECT>},
-        {"Light", &g_pending<PENDING_LIGHT>},
+        {"Light", &Light::s_typeInfo},
         {"TerrainObject", &TerrainObject::s_typeInfo},
         {"WaterObject", &g_pending<PENDING_WATER_OBJECT>},
         {"Entity", &g_pending<PENDING_ENTITY>},

@@ -36,7 +36,6 @@ ObjectPtr& ScriptObject()
     return object;
 }
 
-
 struct NamedFlag {
     const char* name;
     unsigned long flag;

@@ -36,18 +36,18 @@ ERROR_CODE ReadPicture(const char* pictureFile, Texture& picture)
     return ImageFile::Load(picture, file, pictureFile, 0, 0);
 }
 
-// trunc(size x fraction), kept inside the picture.
-std::uint32_t PixelIndex(std::uint32_t size, float fraction)
+// size x cell / count in 64 bits, kept inside the picture.
+std::uint32_t PixelIndex(std::uint32_t size, int cell, int count)
 {
-    const auto index = static_cast<std::int64_t>(static_cast<float>(size) * fraction);
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(index, 0, std::int64_t{size} - 1));
+    const std::uint64_t index =
+        std::uint64_t{size} * static_cast<std::uint64_t>(cell) / static_cast<std::uint64_t>(count);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(index, size - 1));
 }
 
 float Density(const Texture& picture, int i, int j, int count)
 {
-    const float u = static_cast<float>(i) / static_cast<float>(count);
-    const float v = static_cast<float>(j) / static_cast<float>(count);
-    const std::size_t pixel = std::size_t{PixelIndex(picture.height, v)} * picture.width + PixelIndex(picture.width, u);
+    const std::size_t pixel =
+        std::size_t{PixelIndex(picture.height, j, count)} * picture.width + PixelIndex(picture.width, i, count);
     return static_cast<float>(picture.pixels[pixel * 4]) * kDensityScale;
 }
 

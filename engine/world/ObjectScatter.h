@@ -4,7 +4,7 @@
 #include "core/Vector3.h"
 
 // Scattering objects over a count x count grid by a density picture: cell (i, j) reads byte
-// 0 of the picture's pixel at column trunc(width x i / count), row trunc(height x j / count)
+// 0 of the picture's pixel at column width x i / count, row height x j / count (in integers)
 // as a density d = byte / 255, draws r from the engine's random generator (Random) and,
 // when r < d, draws two jitters (x first, then z), stores the layout's position in host
 // variable 0 and runs the placement script. The outer loop runs over i, the inner over j.

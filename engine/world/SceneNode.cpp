@@ -5,6 +5,7 @@
 #include "world/Object.h"
 #include "world/SceneDebugDraw.h"
 
+#include <cassert>
 #include <cstdio>
 #include <vector>
 
@@ -351,6 +352,7 @@ SceneNode* SceneNode::appendChild(SCENE_NODE_KIND kind, Object* owner)
 // Puts objectNode, a child of this node, under a new group that takes its place in space.
 SceneNode* SceneNode::groupFor(SceneNode* objectNode)
 {
+    assert(objectNode->m_owner != nullptr && objectNode->m_parent == this);
     SceneNode* group = appendChild(NODE_GROUP, nullptr);
     group->m_volume.SetType(BOUNDING_SPHERE);
     group->AdoptChild(objectNode);
@@ -365,6 +367,7 @@ SceneNode* SceneNode::groupFor(SceneNode* objectNode)
 
 void SceneNode::AdoptChild(SceneNode* node)
 {
+    assert(node != nullptr && node != this);
     SceneNode* previousParent = node->m_parent;
     if (previousParent == this) return;
     const bool collidable = node->m_collidableLink != nullptr;
@@ -421,6 +424,7 @@ void SceneNode::collapseGroup(SceneNode* group)
 // Releases this unlinked node and everything below it; their owners leave the world.
 void SceneNode::releaseSubtree()
 {
+    assert(m_parent == nullptr && m_childLink == nullptr);
     releaseChildren();
     Object* owner = m_owner;
     m_owner = nullptr;
@@ -484,6 +488,7 @@ void SceneNode::buildCells(const VECTOR3& min, const VECTOR3& max, int dx, int d
     if (dx > 0) SplitBoxes(lo, hi, &count, 0), --dx;
     if (dy > 0) SplitBoxes(lo, hi, &count, 1), --dy;
     if (dz > 0) SplitBoxes(lo, hi, &count, 2), --dz;
+    assert(count <= 8);
     if (count <= 1) return;
     for (int i = 0; i < count; ++i) {
         appendChild(NODE_CELL, nullptr)->buildCells(lo[i], hi[i], dx, dy, dz);

@@ -9,15 +9,16 @@
 #include "script/CommandTree.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
+#include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectScatter.h"
 #include "world/ObjectTypeRegistry.h"
+#include "world/RendererSceneDebugDrawer.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value->kind == kind; }
 
@@ -171,7 +172,7 @@ void World::Update(float seconds)
     m_drawList.Clear();
     m_lightList.Clear();
     if (m_paused != 0) seconds = 0.0f;
-    // The environment's own update joins here once the environment exists.
+    m_environment.Update(seconds);
     m_repository.Update(seconds, 0);
     m_age += seconds;
     WorldAge::Set(m_age);
@@ -193,19 +194,24 @@ void World::Draw(Renderer* renderer)
     if (renderer == nullptr) return;
     if (CameraComponent* camera = CameraComponent::Get()) {
         ProfileScope scope(3, "SceneTraversal");
+        // With draw_scenegraph on, the traversal outlines the volumes with this renderer.
+        RendererSceneDebugDrawer debugDrawer(renderer);
+        ScopedSceneDebugDrawer installedDrawer(&debugDrawer);
         m_root.DrawTraversal(FRUSTUM_INTERSECT, camera->GetFrustum(), 1);
     } else {
         ProfileScope scope(2, "BFSceneTraversal");
         m_repository.CollectDrawList(0);
     }
     {
-        // The environment sets the renderer's global lighting here once it exists.
         ProfileScope scope(3, "SetEnvironment");
+        m_environment.Apply(renderer);
     }
     {
         ProfileScope scope(3, "DrawObjects");
-        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next)
+        for (Container<Object*>* node = m_drawList.First(); node != nullptr; node = node->next) {
+            SelectObjectLights(node->item, renderer);
             node->item->Draw(renderer);
+        }
     }
     renderer->AddStatistic(STAT_VISIBLE_OBJECTS, m_drawList.Count());
     renderer->AddStatistic(STAT_VISIBLE_LIGHTS, m_lightList.Count());
@@ -266,8 +272,14 @@ ERROR_CODE World::executeCommandTree(CommandTree* command)
 
 ERROR_CODE World::executeWithoutValues(CommandTree* command, bool& handled)
 {
-    handled = Is(command, "Pause");
-    if (handled) m_paused = m_paused != 0 ? 0 : 1;
+    handled = true;
+    if (Is(command, "Pause")) {
+        m_paused = m_paused != 0 ? 0 : 1;
+    } else if (Is(command, "Environment")) {
+        m_environment.ExecuteCommandTrees(command->Children());
+    } else {
+        handled = false;
+    }
     return ERROR_NONE;
 }
 

@@ -3,12 +3,12 @@
 #include "core/EngineComponent.h"
 #include "core/LinkedList.h"
 #include "core/Vector3.h"
+#include "render/Environment.h"
 #include "world/CollisionInfo.h"
 #include "world/CollisionTestInfo.h"
 #include "world/ObjectRepository.h"
 #include "world/SceneNode.h"
 
-class Environment;
 class Object;
 class Renderer;
 
@@ -69,8 +69,8 @@ public:
     const VECTOR3& Gravity() const { return m_gravity; }
     float WorldAge() const { return m_age; }
     bool IsPaused() const { return m_paused != 0; }
-    // The environment (ambient and infinite lights); null until the environment exists.
-    Environment* GetEnvironment() const { return m_environment; }
+    // The environment: ambient light, fog and infinite lights.
+    Environment* GetEnvironment() { return &m_environment; }
 
     // The WORLD component's age in seconds; 0 when there is no world.
     static float Age();
@@ -96,7 +96,7 @@ private:
 
     ObjectRepository m_repository;
     SceneNode m_root;
-    Environment* m_environment = nullptr;  // owned; made by the environment's own code
+    Environment m_environment;
     VECTOR3 m_gravity{0.0f, 9.83f, 0.0f};
     float m_age = 0.0f;
     LinkedList<Object*> m_drawList;

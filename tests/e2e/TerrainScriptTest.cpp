@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const std::string kRunner = VEK_RUNNER_PATH;
@@ -35,7 +37,8 @@ std::vector<std::string> ErrorLines(const std::string& output)
 TEST(TerrainScripts, DunmoorsTerrainScriptsBuildTheSampleHeightmap)
 {
     // Any picture of the heightmap's size serves as its lightmap here.
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() / "vek_e2e_terrain";
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path() / ("vek_e2e_terrain_" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch);
     const std::filesystem::path lightmap = scratch / "valley_lightmap.bmp";
     std::filesystem::copy_file(kDunmoor + "/samples/valley.bmp", lightmap,
@@ -46,7 +49,8 @@ TEST(TerrainScripts, DunmoorsTerrainScriptsBuildTheSampleHeightmap)
                     "1=" + lightmap.string(), "--frame-time", "0.1", "--frames", "3",
                     kTerrainFixtures + "/dunmoor_terrains.vek"});
     std::filesystem::remove_all(scratch);
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    // vek fails a run that reported errors; the only ones left are listed below.
+    EXPECT_EQ(run.exitCode, ErrorLines(run.output).empty() ? 0 : 1) << run.output << run.errors;
     EXPECT_EQ(Occurrences(run.output, "creating terrain from heightmap 'samples/valley.bmp'...\n"), 3) << run.output;
     // Only the components that need a window or are still to come may fail; nothing of the
     // world or the terrain does.
@@ -65,7 +69,7 @@ TEST(TerrainScripts, AMissingHeightmapIsReportedByName)
 {
     const ProgramResult run = RunProgram({kRunner, "-C", kDunmoor, "-s", "0=samples/no_such_map.bmp", "-s",
                                           "1=ground.bmp", kTerrainFixtures + "/dunmoor_terrains.vek"});
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
     EXPECT_EQ(Occurrences(run.output, "*** ERROR: file error could not open 'samples/no_such_map.bmp'\n"), 3)
         << run.output;
 }

@@ -35,14 +35,16 @@ const std::string kTooMany = "*** ERROR:  AddObject 'Object' - too many objects\
 TEST(WorldScripts, TypeLimitsRefuseObjectsUntilAnExpiredOneMakesRoom)
 {
     const ProgramResult run = RunWorldScript("limits.vek", {"--until-exit"});
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "vek: the run reported 2 errors\n")) << run.errors;
     EXPECT_EQ(Occurrences(run.output, kTooMany), 2) << run.output;
 }
 
 TEST(WorldScripts, ObjectsLeaveDuringTheUpdateWithTheirChildren)
 {
     const ProgramResult run = RunWorldScript("removal.vek", {"--until-exit"});
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "vek: the run reported 1 error\n")) << run.errors;
     // One object stays, so of the five added afterwards exactly one is too many.
     EXPECT_EQ(Occurrences(run.output, kTooMany), 1) << run.output;
 }
@@ -50,7 +52,8 @@ TEST(WorldScripts, ObjectsLeaveDuringTheUpdateWithTheirChildren)
 TEST(WorldScripts, AReusedObjectStartsAfresh)
 {
     const ProgramResult run = RunWorldScript("reuse.vek", {"--until-exit"});
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "vek: the run reported 1 error\n")) << run.errors;
     EXPECT_EQ(Occurrences(run.output, kTooMany), 1) << run.output;
 }
 
@@ -68,7 +71,7 @@ TEST(WorldScripts, TheAgeIsReportedEveryFifteenSecondsAtMediumVerbosity)
 TEST(WorldScripts, WorldAndObjectCommandsReportTheirErrors)
 {
     const ProgramResult run = RunWorldScript("errors.vek");
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
     const std::vector<std::string> expected = {
         "*** ERROR: invalid argument AllowObjectType 'Nothing'\n",
         "*** ERROR:  Unknown object type 'Never'\n",
@@ -101,7 +104,7 @@ TEST(WorldScripts, WorldAndObjectCommandsReportTheirErrors)
 TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
 {
     const ProgramResult run = RunProgram({kRunner, "-C", VEK_CONTENT_DIR "/dunmoor", "Dunmoor.vek"});
-    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;  // the parts still missing are errors
     EXPECT_TRUE(Contains(run.output, "Added component World.\n")) << run.output;
     // What still fails names only what later parts of the engine bring.
     for (std::size_t at = run.output.find("*** ERROR"); at != std::string::npos;
@@ -109,7 +112,7 @@ TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
         const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
         const bool later = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
                            Contains(line, "Entity") || Contains(line, "TerrainObject") ||
-                           Contains(line, "ObjectCam") || Contains(line, "'Environment'");
+                           Contains(line, "ObjectCam");
         EXPECT_TRUE(later) << line;
     }
 }

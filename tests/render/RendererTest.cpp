@@ -344,6 +344,30 @@ TEST_F(RendererTest, QueuedObjectsKeepTheLightsTheyWereSubmittedWith)
     EXPECT_EQ(*(drawSecond - 1), "setPointLight(1, 0 0 0, 0 0 1 1, 5, 1)");
 }
 
+TEST_F(RendererTest, QueuedEntriesWithoutAMaterialKeepTheirRenderState)
+{
+    Renderer* renderer = CreateRenderer();
+    Geometry noDepth(1), blended(2);
+    DrawingComponent::onDraw = [&](Renderer* r) {
+        r->SetRenderFlags(RenderFlags::Z_READ);
+        r->Submit(RENDERBUCKET_INTERFACE, noDepth.info.get(), nullptr, 0.0f);
+        r->SetRenderFlags(RenderFlags::ALPHABLEND);
+        r->SetBlendModes(BlendModes::SRCALPHA, BlendModes::INVSRCALPHA);
+        r->Submit(RENDERBUCKET_INTERFACE, blended.info.get(), nullptr, 0.0f);
+        r->SetRenderFlags(RenderFlags::LIGHTING);
+    };
+    Recorder(renderer).TakeCalls();
+    engine->Update(0.1f);
+    const std::vector<std::string> calls = Recorder(renderer).Calls();
+    const auto first = std::find(calls.begin(), calls.end(), noDepth.Draw());
+    const auto second = std::find(calls.begin(), calls.end(), blended.Draw());
+    ASSERT_TRUE(first != calls.end() && second != calls.end());
+    EXPECT_EQ(std::vector<std::string>(first - 3, first),
+              (std::vector<std::string>{"setRenderFlag(0x01, 0)", "setRenderFlag(0x02, 1)", "setBlendModes(0, 0)"}));
+    EXPECT_EQ(std::vector<std::string>(second - 3, second),
+              (std::vector<std::string>{"setRenderFlag(0x02, 0)", "setRenderFlag(0x20, 1)", "setBlendModes(3, 5)"}));
+}
+
 TEST_F(RendererTest, ViewportAndScreenCoordinates)
 {
     Renderer* renderer = CreateRenderer();
@@ -421,6 +445,47 @@ TEST_F(RendererTest, ExtraPassesDrawAfterTheMaterial)
     EXPECT_EQ(Only(Recorder(renderer).Calls(), {"draw", "setRenderFlag"}),
               (std::vector<std::string>{"drawDynamicPrimitives(1 from 0, pass 0)", "setRenderFlag(0x01, 0)",
                                         "drawDynamicPrimitives(1 from 0, pass 1)"}));
+}
+
+class CameraStandIn : public EngineComponent {
+public:
+    const char* ClassName() const override { return "Camera stand-in"; }
+    EngineComponentType ComponentType() const override { return CAMERA; }
+};
+
+TEST_F(RendererTest, AHiddenCursorIsShownWhileTheEngineIsInactive)
+{
+    window->SetCursorVisible(0);
+    window->calls.clear();
+    engine->Activate(0);
+    engine->Activate(1);
+    EXPECT_EQ(window->calls, (std::vector<std::string>{"ApplyCursorState(1)", "ApplyCursorState(0)"}));
+    EXPECT_EQ(window->CursorVisible(), 0);
+}
+
+TEST_F(RendererTest, FollowsTheCameraAndTheFullscreenSwitch)
+{
+    Renderer* renderer = CreateRenderer();
+    engine->SetComponentFactory(CAMERA, [](void*) -> EngineComponent* { return new CameraStandIn; });
+    engine->CreateComponent(CAMERA, nullptr);
+    MATRIX44 view = MATRIX44_IDENTITY;
+    view.m[3][2] = 5.0f;
+    renderer->SetTransform(TRANSFORM_VIEW, view);
+    engine->RemoveComponent(CAMERA);
+    EXPECT_NE(LogText().find("(renderer resetting view)\n"), std::string::npos);
+    EXPECT_EQ(renderer->Transform(TRANSFORM_VIEW).m[3][2], 0.0f);
+
+    Run(*renderer, "R() { ToggleFullscreen() }");
+    EXPECT_EQ(DisplayDefaults::Get().fullscreen, 1);
+    EXPECT_EQ(renderer->GetDisplaySettings().fullscreen, 0);  // until the next reset
+    Run(*renderer, "R() { Reset() }");
+    EXPECT_EQ(renderer->GetDisplaySettings().fullscreen, 1);
+    Recorder(renderer).TakeCalls();
+    engine->Activate(0);
+    engine->Activate(1);
+    EXPECT_EQ(Only(Recorder(renderer).Calls(), {"restoreDisplayMode", "resetDevice"}),
+              (std::vector<std::string>{"restoreDisplayMode()", "resetDevice()"}));
+    DisplayDefaults::Restore();
 }
 
 } // namespace

@@ -82,3 +82,49 @@ TEST(PrimitiveInfo, DrawsOnlyInsideItsIndicesAndVertices)
 }
 
 } // namespace
+
+#include "render/RenderBucket.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::vector<float> DrawOrder(BUCKET_ORDER order, const std::vector<float>& keys)
+{
+    RenderBucket bucket;
+    bucket.order = order;
+    for (int round = 0; round < 2; ++round) {  // recycled entries sort as new ones
+        bucket.Clear();
+        for (float key : keys) bucket.Add(key);
+    }
+    std::vector<float> drawn;
+    bucket.ForEachInDrawOrder([&](const BucketEntry& entry) { drawn.push_back(entry.sortKey); });
+    return drawn;
+}
+
+TEST(RenderBucket, SortsByKeyKeepingSubmissionOrderForTies)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> keys = {2.0f, -0.0f, nan, -3.0f, inf, 0.0f, 1e38f, -inf};
+    const std::vector<float> ascending = DrawOrder(BUCKET_ASCENDING, keys);
+    const std::vector<float> descending = DrawOrder(BUCKET_DESCENDING, keys);
+    const std::vector<float> append = DrawOrder(BUCKET_APPEND, keys);
+    ASSERT_EQ(ascending.size(), keys.size());
+    EXPECT_EQ(ascending[0], -inf);
+    EXPECT_EQ(ascending[1], -3.0f);
+    EXPECT_TRUE(std::signbit(ascending[2]));  // -0 and 0 tie: submission order
+    EXPECT_FALSE(std::signbit(ascending[3]));
+    EXPECT_EQ(ascending[6], inf);
+    EXPECT_TRUE(std::isnan(ascending[7]));
+    EXPECT_EQ(descending[0], inf);
+    EXPECT_EQ(descending[1], 1e38f);
+    EXPECT_TRUE(std::signbit(descending[3]));
+    EXPECT_EQ(descending[6], -inf);
+    EXPECT_TRUE(std::isnan(descending[7]));
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_TRUE(append[i] == keys[i] || (std::isnan(append[i]) && std::isnan(keys[i])));
+}
+
+} // namespace

@@ -207,7 +207,8 @@ TEST(TerrainHeights, AWindowWithoutStepsOrSamplesFallsBackToTheNearestPixel)
 
 TEST(TerrainHeights, EdgePointsAverageOnlyThePixelsInside)
 {
-    const Texture picture = MakeHeightmap(4, 4, [](std::uint32_t column, std::uint32_t) { return column == 3 ? 200 : 0; });
+    const Texture picture =
+        MakeHeightmap(4, 4, [](std::uint32_t column, std::uint32_t) { return column == 3 ? 200 : 0; });
     // At x = 4 the window reaches columns 3 (inside) and 4 (outside): only column 3 counts.
     EXPECT_NEAR(AverageHeight(picture, 4.0f, 2.0f, 1.0f, 255.0f), 200.0f, 1e-3f);
 }

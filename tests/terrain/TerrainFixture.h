@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // The value of byte 0 of heightmap pixel (column, row), row 0 being memory row 0 as the
 // engine reads it (the bottom row of the file).
 using HeightFunction = std::function<std::uint8_t(std::uint32_t column, std::uint32_t row)>;
@@ -58,7 +60,8 @@ protected:
         Vek::Log::SetSpecialMask(LOG_SPECIAL_BASE_ERRORS);
         Random::Reset();
         directory = std::filesystem::temp_directory_path() /
-                    ("vek_terrain_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                    ("vek_terrain_" + std::to_string(getpid()) + "_" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
         VekEngine::CreateInstance();
@@ -144,7 +147,10 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    unsigned LiveObjects() { return world->Repository().LiveCount(world->Repository().GetObjectTypeFromName("Object")); }
+    unsigned LiveObjects()
+    {
+        return world->Repository().LiveCount(world->Repository().GetObjectTypeFromName("Object"));
+    }
 
     std::filesystem::path directory;
     VekEngine* engine = nullptr;

@@ -117,6 +117,17 @@ TEST_F(TerrainLineTest, CellsFollowTheCellLengthOnNonSquareMaps)
     EXPECT_NEAR(hit.y, 60.0f, kTolerance);
 }
 
+TEST_F(TerrainLineTest, AThinPicturesSingleRowOfCellsIsHitAcrossItsWholeDepth)
+{
+    // 256 x 1: size along z is 100 / 256, but the one row of cells is 10 deep.
+    WriteHeightmap("thin.bmp", 256, 1, [](std::uint32_t, std::uint32_t) { return 40; });
+    TerrainObject* terrain = Placed("max_height = 255.0; GenerateFromHeightmap(\"thin.bmp\");", {});
+    EXPECT_NEAR(terrain->GetSceneNode()->GetBoundingVolume().WorldBox().corners[6].z, 10.0f, kTolerance);
+    VECTOR3 hit;
+    ASSERT_EQ(terrain->TestLine({50, 100, 7}, {50, 0, 7}, &hit), 1);
+    EXPECT_NEAR(hit.y, 40.0f, kTolerance);
+}
+
 TEST_F(TerrainLineTest, ATerrainAwayFromTheOriginAnswersInWorldCoordinates)
 {
     const VECTOR3 origin{1000.0f, -20.0f, -500.0f};

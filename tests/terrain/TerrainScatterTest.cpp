@@ -65,8 +65,9 @@ TEST_F(TerrainScatterTest, GridCountsOutsideOneTo1024AreInvalid)
         TerrainLog().clear();
         EXPECT_EQ(Run(terrain, std::string("AddObjects(\"place.vek\", \"white.bmp\", ") + count + ");"),
                   ERROR_INVALID_ARGUMENT);
-        EXPECT_EQ(Errors(), (std::vector<std::string>{std::string("*** ERROR: invalid argument AddObjects: grid count ") +
-                                                      count + " is not within 1 to 1024\n"}));
+        const std::string expected =
+            std::string("*** ERROR: invalid argument AddObjects: grid count ") + count + " is not within 1 to 1024\n";
+        EXPECT_EQ(Errors(), std::vector<std::string>{expected});
     }
     EXPECT_EQ(Run(terrain, "AddObjects(\"place.vek\", \"white.bmp\", 1);"), ERROR_NONE);
     EXPECT_EQ(LiveObjects(), 1u);

@@ -85,6 +85,7 @@ TEST_F(VolumeTest, SphereTestsByType)
         {"sphere inside", BOUNDING_SPHERE, {1, 0, 0}, 1, FRUSTUM_INSIDE},
         {"sphere overlapping", BOUNDING_SPHERE, {5, 0, 0}, 2, FRUSTUM_INTERSECT},
         {"sphere apart", BOUNDING_SPHERE, {8, 0, 0}, 2, FRUSTUM_OUTSIDE},
+        {"sphere larger than the query around it", BOUNDING_SPHERE, {1, 0, 0}, 20, FRUSTUM_INTERSECT},
         {"box inside", BOUNDING_BOX, {1, 0, 0}, 0, FRUSTUM_INSIDE},
         {"box poking out", BOUNDING_BOX, {4, 0, 0}, 0, FRUSTUM_INTERSECT},
         {"box far away still intersects", BOUNDING_BOX, {400, 0, 0}, 0, FRUSTUM_INTERSECT},

@@ -1,6 +1,9 @@
 #include "WorldFixture.h"
 
+#include "assets/ImageFile.h"
+#include "assets/Texture.h"
 #include "core/ContentDirectoryStack.h"
+#include "core/Random.h"
 #include "script/ResourceManager.h"
 #include "world/Box.h"
 #include "world/CameraComponent.h"
@@ -9,7 +12,10 @@
 #include "world/InterfaceComponent.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 
 namespace {
 
@@ -140,10 +146,10 @@ private:
 class ControlInput : public InputComponent {
 public:
     const char* ClassName() const override { return "ControlInput"; }
-    void SetReceiver(Object* receiver) override
+    void SetReceiver(Object* object) override
     {
         Calls().push_back("input receiver");
-        this->receiver = receiver;
+        receiver = object;
     }
     Object* receiver = nullptr;
 };
@@ -235,6 +241,56 @@ TEST_F(ObjectScriptTest, AnObjectThatFindsNoPlaceInTheSceneGoesBackUnused)
     world->Update(1.0f);
     EXPECT_EQ(Updates(), (std::vector<std::string>{"p"}));
     delete loose;
+}
+
+} // namespace
+
+namespace {
+
+// A picture of one row whose columns have the given densities.
+std::string WriteDensityPicture(const char* name, std::initializer_list<std::uint8_t> densities)
+{
+    Texture picture(static_cast<std::uint32_t>(densities.size()), 1);
+    std::size_t column = 0;
+    for (std::uint8_t density : densities) {
+        for (int byte = 0; byte < 4; ++byte) picture.pixels[column * 4 + byte] = density;
+        ++column;
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    EXPECT_EQ(ImageFile::WriteBMP(picture, path.c_str()), ERROR_NONE);
+    return path;
+}
+
+TEST_F(ObjectScriptTest, AddObjectsScattersByThePicturesDensity)
+{
+    OnWorld("AllowObjectType(Object);");
+    const std::string half = WriteDensityPicture("vek_world_half.bmp", {255, 0});
+    const std::string black = WriteDensityPicture("vek_world_black.bmp", {0, 0});
+    Random::Reset();
+    Journal().clear();
+
+    // Two by two cells over 10 x 10 around the origin; only the left column is dense.
+    OnWorld("AddObjects(scatter.vek, \"" + half + "\", 2, VECTOR(0.0, 0.0, 0.0), VECTOR(10.0, 3.0, 10.0));");
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
+    ASSERT_EQ(world->Repository().LiveCount(1), 2u);
+    float cellZ = 5.0f;  // the later (second-row) object comes first in its pool
+    for (Container<Object*>* entry = world->Repository().FirstLive(1)->PoolEntry(); entry != nullptr;
+         entry = entry->next) {
+        const VECTOR3 at = entry->item->GetSceneNode()->GetLocalPosition();
+        EXPECT_GE(at.x, -7.5f);
+        EXPECT_LE(at.x, -2.5f);
+        EXPECT_EQ(at.y, 3.0f);
+        EXPECT_GE(at.z, cellZ - 5.0f - 2.5f);
+        EXPECT_LE(at.z, cellZ - 5.0f + 2.5f);
+        cellZ -= 5.0f;
+    }
+
+    OnWorld("AddObjects(scatter.vek, \"" + black + "\", 4, VECTOR(0.0, 0.0, 0.0), VECTOR(10.0, 3.0, 10.0));");
+    OnWorld("AddObjects(scatter.vek, \"no_such_picture.bmp\", 4, VECTOR(0.0, 0.0, 0.0), VECTOR(10.0, 3.0, 10.0));");
+    EXPECT_EQ(world->Repository().LiveCount(1), 2u);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"*** ERROR: file error could not open 'no_such_picture.bmp'\n"}));
+    std::filesystem::remove(half);
+    std::filesystem::remove(black);
 }
 
 } // namespace

@@ -402,6 +402,23 @@ TEST_F(SceneGraphTest, FrustumQueryCullsMasksAndSkipsCameraHostGroups)
     delete found.Pool();
 }
 
+TEST_F(SceneGraphTest, SphereQueryTestsTheChildrenOfAGroupLargerThanTheQuery)
+{
+    SceneTestObject& big = Make();
+    SceneTestObject& near = Make();
+    SceneTestObject& far = Make();
+    AddSphereObject(m_root, big, {0, 0, 0}, 50);
+    AddSphereObject(*big.GetSceneNode(), near, {2, 0, 0}, 1);
+    AddSphereObject(*big.GetSceneNode(), far, {40, 0, 0}, 1);
+    LinkedList<Object*> found(new ContainerPool<Object*>("QueryResult"));
+    EXPECT_EQ(2, m_root.GetObjectsInSphere(&found, 0, 0, {0, 0, 0}, 5, FRUSTUM_INTERSECT));
+    std::vector<Object*> objects;
+    for (auto* link = found.First(); link != nullptr; link = link->next) objects.push_back(link->item);
+    EXPECT_EQ((std::vector<Object*>{&big, &near}), objects) << "the far child lies 39 away";
+    found.Clear();
+    delete found.Pool();
+}
+
 TEST_F(SceneGraphTest, DrawTraversalCullsByFrustumAndClipDistance)
 {
     SceneTestObject& seen = Make();
@@ -576,6 +593,29 @@ TEST_F(LineTestGraph, ObjectsWithoutSolidVolumesAndPlainObjectsAreNeverHit)
     plain.SetFlag(COLLIDABLE, 1);
     CollisionInfo hit;
     EXPECT_EQ(0, Test({0, 0, 0}, {0, 0, 100}, &hit));
+}
+
+TEST_F(LineTestGraph, FindsObjectsThatSankIntoOctreeCells)
+{
+    ASSERT_EQ(ERROR_NONE, m_root.BuildOctree({-100, -100, -100}, {100, 100, 100}, 2, 2, 2));
+    SceneTestObject& nearer = Make();
+    SceneTestObject& farther = Make();
+    Collidable(farther, {60, 10, 10}, 1, 1);
+    Collidable(nearer, {-60, 10, 10}, 1, 1);
+    for (int update = 0; update < 3; ++update) {
+        nearer.GetSceneNode()->UpdateCell();
+        farther.GetSceneNode()->UpdateCell();
+    }
+    ASSERT_EQ(NODE_CELL, nearer.GetSceneNode()->Parent()->Kind());
+    ASSERT_NE(&m_root, nearer.GetSceneNode()->Parent()->Parent()) << "two levels down";
+
+    CollisionInfo hit;
+    ASSERT_EQ(1, Test({-99, 10, 10}, {99, 10, 10}, &hit));
+    EXPECT_EQ(nearer.GetSceneNode(), hit.node);
+    ExpectPoint({-61, 10, 10}, hit.point);
+    ASSERT_EQ(1, Test({99, 10, 10}, {-99, 10, 10}, &hit));
+    EXPECT_EQ(farther.GetSceneNode(), hit.node);
+    EXPECT_EQ(0, Test({-99, 50, 10}, {99, 50, 10}, &hit));
 }
 
 TEST_F(LineTestGraph, HitsInsideGroupsReportTheDeepestNode)

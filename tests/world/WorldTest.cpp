@@ -113,6 +113,15 @@ TEST_F(WorldTest, PausedWorldsUpdateWithZeroTime)
     EXPECT_EQ(world->Repository().LiveCount(0), 0u);
 }
 
+TEST_F(WorldTest, TheEnvironmentCommandConfiguresTheWorldsEnvironment)
+{
+    ASSERT_EQ(OnWorld("Environment(){ ambient_light = COLOR(0.3, 0.2, 0.1, 1.0); AddInfiniteLightSource(); }"),
+              ERROR_NONE);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(world->GetEnvironment()->AmbientLight().y, 0.2f);
+    EXPECT_EQ(world->GetEnvironment()->LightCount(), 1);
+}
+
 // ---- Pools -------------------------------------------------------------------------------------
 
 TEST_F(WorldTest, TypeLimitsRefuseExtraObjectsAndRemovedOnesAreReusedAfresh)

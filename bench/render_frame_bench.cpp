@@ -1,0 +1,213 @@
+// Measures the renderer's frame hot path: a draw pass submitting 1000 primitive infos with
+// scattered sort keys (a tenth with an alpha-blended material) into the buckets, the
+// bucket sort, and the draw of every entry with its transforms, state checks and material
+// through a backend that does nothing. The baseline is the plain form of the same work: a
+// vector of (key, primitive) records, std::stable_sort, and one call per record. Prints both
+// times and the ratio measured in the same run.
+
+#include "core/VekEngine.h"
+#include "platform/Window.h"
+#include "render/Material.h"
+#include "render/PrimitiveInfo.h"
+#include "render/RenderBackend.h"
+#include "render/Renderer.h"
+#include "render/VertexArray.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SUBMISSIONS_PER_FRAME = 1000;
+
+class NullBackend : public RenderBackend {
+public:
+    const char* ClassName() const override { return "Null renderer"; }
+    ERROR_CODE resetDevice() override { return ERROR_NONE; }
+    void releaseDevice() override {}
+    ERROR_CODE closeDevice() override { return ERROR_NONE; }
+    void ClearBuffers(int, int, int) override {}
+    int BeginScene() override { return 1; }
+    int Present() override { return 1; }
+    ERROR_CODE CreateTexture(Texture*) override { return ERROR_NONE; }
+    ERROR_CODE CreateRendererPrimitiveInfo(PrimitiveInfo*) override { return ERROR_NONE; }
+    void SetTransform(TRANSFORM_TYPE, const MATRIX44&) override {}
+    std::uint32_t ColorToVertexColor(float, float, float, float) const override { return 0; }
+    int drawDynamicPrimitives(const PrimitiveInfo* info, int) override
+    {
+        benchmark::DoNotOptimize(info);
+        return 1;
+    }
+    int drawStaticPrimitives(const PrimitiveInfo*, int) override { return 1; }
+    int HasPerTextureStates() const override { return 0; }
+    void setRenderFlag(std::uint32_t, int) override {}
+    void setBlendModes(BLEND_MODE, BLEND_MODE) override {}
+    void setTextureProperty(int, std::uint32_t, int) override {}
+    void setColorOp(int, TEXTURE_OP) override {}
+    void setAlphaOp(int, TEXTURE_OP) override {}
+    void setTexCoordIndex(int, int) override {}
+    void setHardwareMaterial() override {}
+    void bindTexture(int) override {}
+    void applyFog() override {}
+    void applyAmbientLight() override {}
+    void setDirectionalLight(int, const VECTOR3&, const VECTOR4&, float) override {}
+    void setPointLight(int, const VECTOR3&, const VECTOR4&, float, float) override {}
+    void setSpotLight(int, const VECTOR3&, const VECTOR3&, const VECTOR4&, float, float, float) override {}
+    void disableLight(int) override {}
+};
+
+class BenchWindow : public Window {
+public:
+    BenchWindow() : Window(640, 480) {}
+    const char* ClassName() const override { return "Bench window"; }
+    void* NativeHandle() const override { return nullptr; }
+    int EnterFullscreen(std::uint32_t, std::uint32_t) override { return 1; }
+    void LeaveFullscreen(std::uint32_t, std::uint32_t) override {}
+    void ApplyCursorState(int) override {}
+};
+
+struct Scene {
+    Scene()
+    {
+        CreateVertexArray(vertices, "VERTEX3D1", VertexFlags::POSITION);
+        vertices->Allocate(3);
+        indices = {0, 1, 2};
+        opaque = Material::CreateMaterial();
+        blended = Material::CreateMaterial();
+        blended->renderFlags |= RenderFlags::ALPHABLEND;
+        unsigned seed = 12345;
+        for (int i = 0; i < SUBMISSIONS_PER_FRAME; ++i) {
+            OwnedPrimitiveInfo info = CreateOwnedPrimitiveInfo();
+            info->vertexArray = vertices.get();
+            info->indices = indices.data();
+            info->indexCount = 3;
+            info->primitiveCount = 1;
+            infos.push_back(std::move(info));
+            seed = seed * 1103515245u + 12345u;
+            keys.push_back(static_cast<float>((seed >> 8) % 10000) * 0.01f);
+        }
+    }
+
+    std::unique_ptr<VertexArray> vertices;
+    std::vector<std::uint16_t> indices;
+    Material* opaque = nullptr;
+    Material* blended = nullptr;
+    std::vector<OwnedPrimitiveInfo> infos;
+    std::vector<float> keys;
+};
+
+Scene* g_scene = nullptr;
+
+class SubmittingComponent : public EngineComponent {
+public:
+    const char* ClassName() const override { return "Submitter"; }
+    EngineComponentType ComponentType() const override { return WORLD; }
+    void Draw(Renderer* renderer) override
+    {
+        for (int i = 0; i < SUBMISSIONS_PER_FRAME; ++i) {
+            Material* material = i % 10 == 0 ? g_scene->blended : g_scene->opaque;
+            renderer->Submit(RENDERBUCKET_OPAQUE, g_scene->infos[static_cast<std::size_t>(i)].get(), material,
+                             g_scene->keys[static_cast<std::size_t>(i)]);
+        }
+    }
+};
+
+void RendererFrame(benchmark::State& state)
+{
+    auto* renderer = static_cast<Renderer*>(VekEngine::GetComponent(RENDERER));
+    for (auto _ : state) benchmark::DoNotOptimize(renderer->RenderFrame(0.016f));
+    state.SetItemsProcessed(state.iterations() * SUBMISSIONS_PER_FRAME);
+}
+
+// ---- The baseline: plain records, a stable sort and one call each ---------------------------
+
+struct PlainEntry {
+    float key;
+    const PrimitiveInfo* info;
+    const Material* material;
+};
+
+void PlainBaseline(benchmark::State& state)
+{
+    NullBackend backend;
+    std::vector<PlainEntry> opaque, transparent;
+    opaque.reserve(SUBMISSIONS_PER_FRAME);
+    transparent.reserve(SUBMISSIONS_PER_FRAME);
+    for (auto _ : state) {
+        opaque.clear();
+        transparent.clear();
+        for (int i = 0; i < SUBMISSIONS_PER_FRAME; ++i) {
+            const Material* material = i % 10 == 0 ? g_scene->blended : g_scene->opaque;
+            std::vector<PlainEntry>& bucket = i % 10 == 0 ? transparent : opaque;
+            bucket.push_back({g_scene->keys[static_cast<std::size_t>(i)], g_scene->infos[static_cast<std::size_t>(i)].get(),
+                              material});
+        }
+        std::stable_sort(opaque.begin(), opaque.end(), [](const PlainEntry& a, const PlainEntry& b) { return a.key < b.key; });
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const PlainEntry& a, const PlainEntry& b) { return a.key > b.key; });
+        for (const PlainEntry& entry : opaque) backend.drawDynamicPrimitives(entry.info, 0);
+        for (const PlainEntry& entry : transparent) backend.drawDynamicPrimitives(entry.info, 0);
+    }
+    state.SetItemsProcessed(state.iterations() * SUBMISSIONS_PER_FRAME);
+}
+
+BENCHMARK(RendererFrame);
+BENCHMARK(PlainBaseline);
+
+// Prints as usual and keeps each benchmark's real time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> nanoseconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    VekEngine::CreateInstance();
+    VekEngine* engine = VekEngine::Instance();
+    engine->SetComponentFactory(WINDOW, [](void*) -> EngineComponent* { return new BenchWindow; });
+    engine->SetComponentFactory(WORLD, [](void*) -> EngineComponent* { return new SubmittingComponent; });
+    Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new NullBackend; });
+    {
+        Scene scene;
+        g_scene = &scene;
+        char backendName[] = "NULL";
+        engine->CreateComponent(WINDOW, nullptr);
+        engine->CreateComponent(WORLD, nullptr);
+        if (engine->CreateComponent(RENDERER, backendName) == nullptr) {
+            std::fprintf(stderr, "could not create the renderer\n");
+            return 1;
+        }
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        VekEngine::DeleteInstance();
+        g_scene = nullptr;
+
+        const auto renderer = reporter.nanoseconds.find("RendererFrame");
+        const auto baseline = reporter.nanoseconds.find("PlainBaseline");
+        if (renderer == reporter.nanoseconds.end() || baseline == reporter.nanoseconds.end() || baseline->second <= 0.0)
+            return 0;  // a filter left one of them out
+        std::printf("ratio renderer/baseline: %.2f (%.0f ns vs %.0f ns per frame of %d submissions)\n",
+                    renderer->second / baseline->second, renderer->second, baseline->second, SUBMISSIONS_PER_FRAME);
+    }
+    return 0;
+}
