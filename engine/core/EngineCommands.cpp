@@ -262,7 +262,7 @@ ERROR_CODE VekEngine::executeWithMoreValues(CommandTree* command, bool& handled)
     handled = true;
 
     if (count == 3 && Is(command, "CreateLightmap")) {
-        const World* world = World::Get();
+        World* world = World::Get();
         return TerrainObject::CreateLightmap(command->Value(0)->text, command->Value(1)->text,
                                              IntegerOf(command->Value(2)),
                                              world != nullptr ? world->GetEnvironment() : nullptr);
