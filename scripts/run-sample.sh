@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the engine and its programs (release, no sanitizers) and runs the bundled sample
-# script through the vek runner. Installs what it needs first.
+# Builds the engine and its programs (release, no sanitizers) and runs the main job on the
+# bundled sample: Dunmoor's headless lightmap command lights content/dunmoor/samples/valley.bmp
+# and writes its lightmap into build/release/sample/. Installs what it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,4 +9,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_BENCH=OFF > /dev/null
 cmake --build build/release -j "$(nproc)"
 
-./build/release/bin/vek -C content/samples --until-exit hello.vek
+mkdir -p build/release/sample
+cp content/dunmoor/samples/valley.bmp build/release/sample/valley.bmp
+lightmap=$(./build/release/bin/dunmoor --lightmap build/release/sample/valley.bmp --blur 3)
+echo "The lightmap of the sample heightmap is in $lightmap"

@@ -45,6 +45,7 @@ public:
         mipmaps = flag;
         if (flag == 0) propertyFlags &= ~(CLAMPUV | FILTERS);
     }
+    ERROR_CODE Blur(int level);  // binomial blur of that order in place; 0 or less: none; above 31: ERROR_INVALID_ARGUMENT
     // Sets or clears property bits, then lets the active renderer apply them.
     void SetTextureProperty(std::uint32_t bits, bool on);
 

@@ -12,6 +12,7 @@
 #include "render/DisplayDefaults.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
+#include "terrain/TerrainObject.h"
 #include "world/Object.h"
 #include "world/World.h"
 
@@ -260,8 +261,12 @@ ERROR_CODE VekEngine::executeWithMoreValues(CommandTree* command, bool& handled)
     const VALUE* first = command->Value(0);
     handled = true;
 
-    if (count == 3 && Is(command, "CreateLightmap"))
-        return BaseError(ERROR_FAILED, "CreateLightmap: the lightmap generator is not available in this build");
+    if (count == 3 && Is(command, "CreateLightmap")) {
+        World* world = World::Get();
+        return TerrainObject::CreateLightmap(command->Value(0)->text, command->Value(1)->text,
+                                             IntegerOf(command->Value(2)),
+                                             world != nullptr ? world->GetEnvironment() : nullptr);
+    }
     if (count == 4 && Is(command, "CreateFont") && IsKind(first, VALUE_STRING))
         return BaseError(ERROR_FAILED, "CreateFont: font building is not available in this build");
     if (count == 5 && Is(command, "RendererFullscreen")) {

@@ -217,11 +217,11 @@ TEST_F(EngineHost, SystemInformationUsesTheEngineTexts)
 
 TEST_F(EngineHost, CommandsThatNeedLaterSubsystemsSayWhatIsMissing)
 {
-    EXPECT_EQ(engine->ExecuteScript("CreateLightmap(\"h.bmp\", \"h_lightmap.bmp\", 5)"), ERROR_FAILED);
+    EXPECT_EQ(engine->ExecuteScript("CreateLightmap(\"h.bmp\", \"h_lightmap.bmp\", 5)"), ERROR_FILE);  // no such heightmap
     EXPECT_EQ(engine->ExecuteScript("Possess(Entity, \"hero\")"), ERROR_NONE);  // no world: nothing
     EXPECT_EQ(engine->ExecuteScript("GetComponent(WORLD) { }"), ERROR_SYNTAX);
     const std::string log = LoadedEngine::TakeLog();
-    EXPECT_TRUE(Contains(log, "CreateLightmap: the lightmap generator is not available in this build"));
+    EXPECT_TRUE(Contains(log, "*** ERROR: file error could not open 'h.bmp'\n")) << log;
     EXPECT_TRUE(Contains(log, "*** ERROR: syntax error 'GetComponent'\n"));
 }
 

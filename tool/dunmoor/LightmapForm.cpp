@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFont>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -59,6 +61,10 @@ const char ENGINE_FAILURE_MESSAGE[] = "\n\n*** ERROR: Could not initialize engin
 
 // The form that receives the engine's progress reports; the engine takes a plain function.
 LightmapForm* progressForm = nullptr;
+
+void ShowWarningBox(QWidget* parent, const QString& line) { QMessageBox::warning(parent, QStringLiteral("Dunmoor"), line); }
+
+LightmapForm::ErrorReporter errorReporter = ShowWarningBox;
 
 QString ControlName(int id) { return QStringLiteral("control%1").arg(id); }
 
@@ -176,6 +182,7 @@ void LightmapForm::InitialUpdate()
     if (engine != nullptr) {
         progressForm = this;
         engine->SetProgressCallback(&LightmapForm::OnEngineProgress);
+        engine->SetLogCallback(&LightmapForm::OnEngineLog);
     }
 
     blurLevel->setRange(BLUR_MINIMUM, BLUR_MAXIMUM);
@@ -231,16 +238,20 @@ void LightmapForm::OpenHeightmapFile()
     if (engine == nullptr) return;
     engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
     engine->SetVariableString(VARIABLE_LIGHTMAP, lightmapPath.c_str());
+    stepError.clear();
     engine->RunScript(TERRAIN_SCRIPT);
+    ShowStepError();
 }
 
 void LightmapForm::LoadEnvironmentScript()
 {
     const std::optional<std::string> chosen = AskForExistingFile("Open Vek Script", "Vek Script (.vek)", "*.vek");
     if (!chosen || engine == nullptr) return;
+    stepError.clear();
     engine->RunScript(chosen->c_str());
     engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
     engine->RunScript(TERRAIN_SCRIPT);
+    ShowStepError();
 }
 
 void LightmapForm::GenerateLightmap()
@@ -254,12 +265,36 @@ void LightmapForm::GenerateLightmap()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     X11Display::Flush();
+    stepError.clear();
     if (engine != nullptr) {
         engine->RunScript(LIGHTMAP_SCRIPT);
         engine->RunScript(LIT_TERRAIN_SCRIPT);
     }
     SendProgressPosition(PROGRESS_MINIMUM);
     QApplication::restoreOverrideCursor();
+    if (engine != nullptr && !ShowStepError()) emit lightmapWritten(QFile::decodeName(lightmapPath.c_str()));
+}
+
+bool LightmapForm::ShowStepError()
+{
+    if (stepError.empty()) return false;
+    QString line = QString::fromLocal8Bit(stepError.c_str()).trimmed();
+    stepError.clear();
+    errorReporter(this, line);
+    return true;
+}
+
+void LightmapForm::SetErrorReporter(ErrorReporter reporter)
+{
+    errorReporter = reporter ? std::move(reporter) : ErrorReporter(ShowWarningBox);
+}
+
+void LightmapForm::OnEngineLog(const char* text)
+{
+    if (text == nullptr) return;
+    std::fputs(text, stderr);
+    if (progressForm != nullptr && progressForm->stepError.empty() && std::strncmp(text, "*** ", 4) == 0)
+        progressForm->stepError = text;
 }
 
 void LightmapForm::Idle()

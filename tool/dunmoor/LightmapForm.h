@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,9 +41,16 @@ public:
     QProgressBar* GetProgressBar() const { return progressBar; }
     QSpinBox* GetBlurLevel() const;
 
+    // Shows an engine error line to the user; by default a warning box. A test driver
+    // replaces it to record the line instead.
+    using ErrorReporter = std::function<void(QWidget* parent, const QString& line)>;
+    static void SetErrorReporter(ErrorReporter reporter);
+
 signals:
     // Every position the form gives the progress bar, in order.
     void progressPositionSent(int position);
+    // Step 3 ran without an engine error; path is where the lightmap was written.
+    void lightmapWritten(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +71,10 @@ private:
     std::optional<std::string> AskForExistingFile(const char* title, const char* filterName, const char* pattern);
 
     static void OnEngineProgress(float fraction);
+    // Copies the engine's log to standard error and keeps the step's first error line.
+    static void OnEngineLog(const char* text);
+    // Tells the user about the first error line of the step, if any; true if there was one.
+    bool ShowStepError();
     void ReportProgress(float fraction);
     void SendProgressPosition(int position);
 
@@ -78,6 +90,7 @@ private:
     std::string heightmapPath;
     std::string lightmapPath;
     int lastProgressPosition = 0;
+    std::string stepError;  // the first "*** " line the engine logged during the current step
     bool initialUpdateDone = false;
     QTimer idleTimer;
 };

@@ -1,5 +1,6 @@
 // Dunmoor: turns a terrain heightmap into a lightmap with the Vek engine.
 
+#include "BatchLightmap.h"
 #include "MainFrame.h"
 #include "ProgramDirectories.h"
 #include "ProgramIcon.h"
@@ -56,13 +57,41 @@ QCommandLineOption EngineOption()
                               QStringLiteral("path"));
 }
 
+const QString LIGHTMAP_OPTION = QStringLiteral("lightmap");
+const QString ENVIRONMENT_OPTION = QStringLiteral("environment");
+const QString BLUR_OPTION = QStringLiteral("blur");
+const QString OUTPUT_OPTION = QStringLiteral("output");
+
 void ConfigureParser(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(
-        QStringLiteral("Turns a 24-bit heightmap bitmap into a lit terrain and a lightmap image with the Vek engine."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Turns a 24-bit heightmap bitmap into a lit terrain and a lightmap image with the Vek engine.\n\n"
+        "With --lightmap it runs without a window: it writes the lightmap of the heightmap (by default beside it, "
+        "named <heightmap name>_lightmap.bmp), shows progress on standard error, prints the lightmap's path and "
+        "exits with 0, or with 1 and a message naming the file at fault."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(EngineOption());
+    parser.addOption(QCommandLineOption(LIGHTMAP_OPTION,
+                                        QStringLiteral("Write the lightmap of the heightmap <file> without opening a window."),
+                                        QStringLiteral("file")));
+    parser.addOption(QCommandLineOption(ENVIRONMENT_OPTION,
+                                        QStringLiteral("With --lightmap: light it with the environment script <script> "
+                                                       "instead of the bundled environment/default.vek."),
+                                        QStringLiteral("script")));
+    parser.addOption(QCommandLineOption(BLUR_OPTION, QStringLiteral("With --lightmap: blur level 0 to 20 (default 5)."),
+                                        QStringLiteral("level"), QStringLiteral("5")));
+    parser.addOption(QCommandLineOption(OUTPUT_OPTION,
+                                        QStringLiteral("With --lightmap: write the lightmap to <file> instead."),
+                                        QStringLiteral("file")));
+}
+
+bool AsksForLightmap(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--lightmap") == 0 || std::strncmp(argv[i], "--lightmap=", 11) == 0) return true;
+    }
+    return false;
 }
 
 // --help and --version answer without a display.
@@ -84,11 +113,36 @@ std::string ContentDirectory()
     return WORKING_DIRECTORY;
 }
 
+// The headless lightmap command: no display connection, no GUI object.
+int MakeLightmap(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    DescribeProgram(application);
+    QCommandLineParser parser;
+    ConfigureParser(parser);
+    parser.process(application);
+    BatchLightmapRequest request;
+    request.heightmap = QFile::encodeName(parser.value(LIGHTMAP_OPTION)).toStdString();
+    request.environment = QFile::encodeName(parser.value(ENVIRONMENT_OPTION)).toStdString();
+    request.output = QFile::encodeName(parser.value(OUTPUT_OPTION)).toStdString();
+    bool isNumber = false;
+    request.blurLevel = parser.value(BLUR_OPTION).toInt(&isNumber);
+    if (!isNumber) {
+        std::fprintf(stderr, "dunmoor: --blur needs a whole number from 0 to 20, not '%s'\n",
+                     parser.value(BLUR_OPTION).toLocal8Bit().constData());
+        return 1;
+    }
+    request.engineLibrary = QFile::encodeName(parser.value(QStringLiteral("engine"))).toStdString();
+    request.contentDirectory = ContentDirectory();
+    return RunBatchLightmap(request);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (AsksOnlyForInformation(argc, argv)) return ShowInformation(argc, argv);
+    if (AsksForLightmap(argc, argv)) return MakeLightmap(argc, argv);
 
     PreferX11OnWayland();
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);

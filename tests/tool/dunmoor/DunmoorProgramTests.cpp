@@ -48,7 +48,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 Lines StartUpCalls(const std::string& contentDirectory = DUNMOOR_DATA_DIR)
 {
     return {"library loaded",         "GetVekInstance", "VekSetFilePrompt set",
-            "SetProgressCallback set", "CreateComponent 0 <window>", "SetContentDirectory " + Quoted(contentDirectory),
+            "SetProgressCallback set", "SetLogCallback set", "CreateComponent 0 <window>", "SetContentDirectory " + Quoted(contentDirectory),
             START_SCRIPT_CALL};
 }
 
@@ -377,6 +377,29 @@ TEST(DunmoorSteps, GeneratingGivesTheEngineTheBlurLevelAtThatMoment)
     EXPECT_EQ(BetweenStartUpAndExit(result), expected);
 }
 
+TEST(DunmoorSteps, StepErrorsAreShownAndOnlyAWrittenLightmapIsAnnounced)
+{
+    const std::string driver = Driver({"answer /maps/valley.bmp", "click control1000", "click control1002", "report status"});
+    ProgramRunOptions options = WithFakeEngine(driver);
+    // The status pane's message, without the lock indicators.
+    const auto statusMessage = [](const Lines& trace) {
+        for (const std::string& line : trace)
+            if (line.rfind("status \"", 0) == 0) return line.substr(0, line.find('"', 8) + 1);
+        return std::string();
+    };
+    const ProgramRunResult written = RunProgram(options);
+    EXPECT_EQ(statusMessage(written.trace), "status \"Lightmap written to /maps/valley_lightmap.bmp\"");
+
+    options.environment["FAKE_VEK_ERROR_ON"] = "GenerateLightmap.vek";
+    const ProgramRunResult failed = RunProgram(options);
+    const std::string message = "message \"*** ERROR: file error could not open 'GenerateLightmap.vek'\"";
+    const int shownAt = IndexOf(failed.trace, message);
+    EXPECT_GT(shownAt, IndexOf(failed.trace, "RunScript \"AddTerrainWithLightmap.vek\"")) << ::testing::PrintToString(failed.trace);
+    EXPECT_EQ(statusMessage(failed.trace), "status \"Ready\"");
+    // The engine's log reaches standard error.
+    EXPECT_NE(failed.standardError.find("*** ERROR: file error could not open 'GenerateLightmap.vek'"), std::string::npos);
+}
+
 TEST(DunmoorSteps, ProgressMovesTheBarOncePerWholePercent)
 {
     ProgramRunOptions options = WithFakeEngine(
@@ -504,9 +527,11 @@ TEST(DunmoorOnX11, RunsTheThreeStepsWithTheRealEngine)
     // How far the bar moves depends on how much of the engine there is; it always ends at 0.
     Lines withoutProgress;
     std::string lastBarPosition;
+    // Error lines the engine reports while a step runs are shown to the user (the driver
+    // records them); which ones appear depends on how much of the engine there is.
     for (const std::string& line : result.trace) {
         if (line.rfind("bar-set ", 0) == 0) lastBarPosition = line;
-        else withoutProgress.push_back(line);
+        else if (line.rfind("message \"*** ", 0) != 0) withoutProgress.push_back(line);
     }
     EXPECT_EQ(withoutProgress, (Lines{OPEN_HEIGHTMAP_DIALOG, OPEN_SCRIPT_DIALOG, "bar 0 0 99"}));
     EXPECT_EQ(lastBarPosition, "bar-set 0 wait");

@@ -10,6 +10,8 @@
 //   FAKE_VEK_PROMPT_ON     a script name; running it asks the host's file prompt and records
 //                          the answer
 //   FAKE_VEK_NO_INSTANCE   when set, GetVekInstance answers null
+//   FAKE_VEK_ERROR_ON      a script name; running it logs "*** ERROR: file error could not
+//                          open '<script>'" through the log callback
 
 #include "core/Engine.h"
 
@@ -80,6 +82,11 @@ public:
         if (file != nullptr && std::strcmp(file, LIGHTMAP_SCRIPT) == 0) ReportProgress();
         const char* promptScript = std::getenv("FAKE_VEK_PROMPT_ON");
         if (file != nullptr && promptScript != nullptr && std::strcmp(file, promptScript) == 0) AskForFile();
+        const char* errorScript = std::getenv("FAKE_VEK_ERROR_ON");
+        if (file != nullptr && errorScript != nullptr && std::strcmp(file, errorScript) == 0 && logCallback != nullptr) {
+            logCallback((std::string("*** ERROR: file error could not open '") + file + "'\n").c_str());
+            return ERROR_FILE;
+        }
         return ERROR_NONE;
     }
     ERROR_CODE ExecuteScript(const char* text) override
@@ -110,6 +117,7 @@ public:
     void RegisterObjectType(const char* name, ObjectTypeInfo*) override { Record("RegisterObjectType " + Quoted(name)); }
     void SetLogCallback(LogCallback callback) override
     {
+        logCallback = callback;
         Record(std::string("SetLogCallback ") + (callback != nullptr ? "set" : "null"));
     }
     void SetProgressCallback(ProgressCallback callback) override
@@ -152,6 +160,7 @@ private:
     }
 
     ProgressCallback progressCallback = nullptr;
+    LogCallback logCallback = nullptr;
     std::size_t lightmapRuns = 0;
 };
 

@@ -1,0 +1,651 @@
+#include "terrain/LightmapGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+// How the shadow rays stay exact while skipping:
+//
+// A ray position component v advanced by repeated float addition of d moves by a constant
+// amount as long as each exact sum stays inside v's binade [2^e, 2^(e+1)): there the result
+// grid is one ulp u, so every sum rounds to v + R*u with R = round(d / u) (unless d / u sits
+// exactly half-way, where the rounding would depend on v). StepTable gives, per binade, R and
+// how many such steps remain, so k steps are taken at once with integer arithmetic on the
+// significand and land on exactly the value k single additions would give.
+//
+// A stretch of steps may be skipped when the maximum height of a square tile that holds the
+// whole stretch cannot block any position in it (it is at most the lowest truncated ray
+// height there). Near the terrain the ray steps one position at a time, as the plain form.
+
+namespace {
+
+constexpr std::int64_t kUnlimitedSteps = std::numeric_limits<std::int64_t>::max() / 4;
+constexpr std::int64_t kSignificandTop = std::int64_t{1} << 24;
+constexpr std::int64_t kSignificandBottom = std::int64_t{1} << 23;
+// Tile sides (as powers of two) of the maximum-height tiles, finest first; the finest is the
+// cell itself, for rays whose horizontal steps are lost in rounding.
+constexpr std::array<int, 4> kTileShifts = {0, 3, 5, 7};
+
+// Blocked when the cell's height is at least trunc(rayHeight) + 1.
+bool BlocksRay(int cellHeight, float rayHeight)
+{
+    if (rayHeight >= 256.0f) return false;
+    if (rayHeight <= -1.0f) return true;
+    return cellHeight >= static_cast<int>(rayHeight) + 1;
+}
+
+// The lowest ray height at which a tile of maximum height tileMax cannot block: trunc(height)
+// must reach tileMax.
+float HarmlessFrom(int tileMax) { return tileMax == 0 ? std::nextafter(-1.0f, 0.0f) : static_cast<float>(tileMax); }
+
+std::uint8_t ColourByte(float component)
+{
+    if (!(component > 0.0f)) return 0;
+    if (component > 1.0f) component = 1.0f;
+    return static_cast<std::uint8_t>(component * 255.0f);
+}
+
+bool UsableDirection(const VECTOR3& d)
+{
+    return std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) &&
+           (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f);
+}
+
+// Exact runs of repeated addition of one increment, per binade of the running value.
+class StepTable {
+public:
+    explicit StepTable(float increment) : m_increment(increment)
+    {
+        for (int biased = 1; biased < 255; ++biased) {
+            Entry& entry = m_entries[static_cast<std::size_t>(biased)];
+            const double ulp = std::ldexp(1.0, biased - 127 - 23);
+            const double delta = std::fabs(static_cast<double>(increment)) / ulp;
+            const double whole = std::floor(delta);
+            if (delta >= static_cast<double>(kSignificandBottom) || delta - whole == 0.5) continue;
+            entry.usable = true;
+            entry.steps = static_cast<std::int64_t>(std::nearbyint(delta));
+            entry.floorDelta = static_cast<std::int64_t>(whole);
+            entry.ceilDelta = static_cast<std::int64_t>(std::ceil(delta));
+            // At the bottom of the binade a step toward zero lands on the finer grid below,
+            // where the value stays put only when the increment is at most a quarter ulp.
+            entry.stuckAtBottom = delta <= 0.25;
+        }
+    }
+
+    // How many additions from value keep a constant exact step (0: none known).
+    std::int64_t RunLength(float value) const
+    {
+        if (m_increment == 0.0f) return kUnlimitedSteps;
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+        const std::uint32_t biased = (bits >> 23) & 0xffu;
+        if (biased == 0 || biased == 255) return 0;
+        const Entry& entry = m_entries[biased];
+        if (!entry.usable) return 0;
+        const std::int64_t significand = static_cast<std::int64_t>((bits & 0x7fffffu) | 0x800000u);
+        const bool away = (m_increment > 0.0f) == ((bits >> 31) == 0);
+        const std::int64_t room = away ? kSignificandTop - 1 - entry.floorDelta - significand
+                                       : significand - kSignificandBottom - entry.ceilDelta;
+        if (room < 0) return !away && significand == kSignificandBottom && entry.stuckAtBottom ? kUnlimitedSteps : 0;
+        if (entry.steps == 0) return kUnlimitedSteps;
+        return room / entry.steps + 1;
+    }
+
+    // The value after count additions; count must not exceed RunLength(value).
+    float Advance(float value, std::int64_t count) const
+    {
+        if (m_increment == 0.0f || count == 0) return value;
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+        const std::uint32_t biased = (bits >> 23) & 0xffu;
+        const Entry& entry = m_entries[biased];
+        const std::int64_t significand = static_cast<std::int64_t>((bits & 0x7fffffu) | 0x800000u);
+        const bool away = (m_increment > 0.0f) == ((bits >> 31) == 0);
+        const std::int64_t moved = away ? significand + count * entry.steps : significand - count * entry.steps;
+        assert(moved >= kSignificandBottom && moved <= kSignificandTop);
+        const std::uint32_t sign = bits & 0x80000000u;
+        if (moved == kSignificandTop) return std::bit_cast<float>(sign | ((biased + 1) << 23));
+        return std::bit_cast<float>(sign | (biased << 23) | static_cast<std::uint32_t>(moved - kSignificandBottom));
+    }
+
+    // The exact per-step change of value within its run, as a double.
+    double Step(float value) const
+    {
+        if (m_increment == 0.0f) return 0.0;
+        const std::uint32_t biased = (std::bit_cast<std::uint32_t>(value) >> 23) & 0xffu;
+        return std::copysign(std::ldexp(static_cast<double>(m_entries[biased].steps), static_cast<int>(biased) - 127 - 23),
+                             static_cast<double>(m_increment));
+    }
+
+private:
+    struct Entry {
+        bool usable = false;
+        std::int64_t steps = 0;       // R: ulps per addition
+        std::int64_t floorDelta = 0;  // floor(|increment| / ulp)
+        std::int64_t ceilDelta = 0;   // ceil(|increment| / ulp)
+        bool stuckAtBottom = false;   // whether 2^e stays 2^e when stepping toward zero
+    };
+    float m_increment;
+    std::array<Entry, 256> m_entries{};
+};
+
+// Largest k >= 0 with value + k * step still >= low (step < 0) or < high (step > 0).
+std::int64_t StepsWithin(double value, double step, double low, double high)
+{
+    if (step == 0.0) return kUnlimitedSteps;
+    const double room = step < 0.0 ? (value - low) / -step : (high - value) / step;
+    if (room <= 0.0) return 0;
+    std::int64_t k = room >= static_cast<double>(kUnlimitedSteps) ? kUnlimitedSteps : static_cast<std::int64_t>(room);
+    const auto inside = [&](std::int64_t n) {
+        const double moved = value + static_cast<double>(n) * step;
+        return step < 0.0 ? moved >= low : moved < high;
+    };
+    while (k > 0 && !inside(k)) --k;
+    while (k < kUnlimitedSteps && inside(k + 1)) ++k;
+    return k;
+}
+
+// The heightmap's bytes plus maximum heights of square tiles at several sizes.
+class HeightField {
+public:
+    HeightField(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height)
+        : m_width(static_cast<int>(width)), m_height(static_cast<int>(height))
+    {
+        const std::size_t count = static_cast<std::size_t>(width) * height;
+        m_heights.resize(count);
+        for (std::size_t i = 0; i < count; ++i) m_heights[i] = pixels[i * 4];
+        m_maximum = count == 0 ? 0 : *std::max_element(m_heights.begin(), m_heights.end());
+        for (std::size_t level = 0; level < kTileShifts.size(); ++level) buildTiles(level);
+    }
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    int Maximum() const { return m_maximum; }
+    int At(int x, int y) const { return m_heights[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)]; }
+    const std::uint8_t* Row(int y) const { return &m_heights[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width)]; }
+    int TileMaximum(std::size_t level, int x, int y) const
+    {
+        const int shift = kTileShifts[level];
+        return m_tiles[level][static_cast<std::size_t>(y >> shift) * m_tileColumns[level] + static_cast<std::size_t>(x >> shift)];
+    }
+
+private:
+    void buildTiles(std::size_t level)
+    {
+        const int shift = kTileShifts[level];
+        const int side = 1 << shift;
+        const std::size_t columns = static_cast<std::size_t>((m_width + side - 1) >> shift);
+        const std::size_t rows = static_cast<std::size_t>((m_height + side - 1) >> shift);
+        m_tileColumns[level] = columns;
+        std::vector<std::uint8_t>& tiles = m_tiles[level];
+        tiles.assign(columns * rows, 0);
+        for (int y = 0; y < m_height; ++y) {
+            const std::uint8_t* row = Row(y);
+            std::uint8_t* tileRow = &tiles[static_cast<std::size_t>(y >> shift) * columns];
+            for (int x = 0; x < m_width; ++x) {
+                std::uint8_t& tile = tileRow[x >> shift];
+                tile = std::max(tile, row[x]);
+            }
+        }
+    }
+
+    int m_width;
+    int m_height;
+    int m_maximum = 0;
+    std::vector<std::uint8_t> m_heights;
+    std::array<std::vector<std::uint8_t>, kTileShifts.size()> m_tiles;
+    std::array<std::size_t, kTileShifts.size()> m_tileColumns{};
+};
+
+// One light's shadow rays over one height field.
+class ShadowRays {
+public:
+    ShadowRays(const HeightField& field, const VECTOR3& direction)
+        : m_field(field), m_lt(-direction.x, -direction.y, direction.z), m_stepX(m_lt.x), m_stepY(m_lt.y), m_stepZ(m_lt.z)
+    {
+    }
+
+    const VECTOR3& Toward() const { return m_lt; }
+
+    // Whether the ray from pixel (x, y) reaches the light.
+    bool Reaches(int x, int y) const
+    {
+        const float width = static_cast<float>(m_field.Width());
+        const float height = static_cast<float>(m_field.Height());
+        const bool rising = m_lt.y > 0.0f;
+        const float top = static_cast<float>(m_field.Maximum());
+        VECTOR3 p(static_cast<float>(x), static_cast<float>(m_field.At(x, y)), static_cast<float>(y));
+        p = p + m_lt;  // the first position is tested but not sampled
+        if (!(p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height)) return true;
+        if (rising && p.y >= top) return true;
+        bool sampled = false;
+        for (;;) {
+            if (skip(p)) {
+                if (!(p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height)) return true;
+                if (rising && p.y >= top) return true;
+                sampled = true;
+            }
+            const VECTOR3 next = p + m_lt;
+            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return true;
+            p = next;
+            if (!(p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height)) return true;
+            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return false;
+            sampled = true;
+            if (rising && p.y >= top) return true;
+        }
+    }
+
+private:
+    // Advances p over a stretch of positions that provably cannot block; false if none.
+    bool skip(VECTOR3& p) const
+    {
+        const int cellX = static_cast<int>(p.x);
+        const int cellZ = static_cast<int>(p.z);
+        const bool rising = m_lt.y >= 0.0f;
+        int chosen = -1;
+        for (std::size_t level = 0; level < kTileShifts.size(); ++level) {
+            const int tileMax = m_field.TileMaximum(level, cellX, cellZ);
+            if (p.y < HarmlessFrom(tileMax)) break;
+            chosen = static_cast<int>(level);
+        }
+        if (chosen < 0) return false;
+
+        const std::int64_t runX = m_stepX.RunLength(p.x);
+        const std::int64_t runY = m_stepY.RunLength(p.y);
+        const std::int64_t runZ = m_stepZ.RunLength(p.z);
+        std::int64_t count = std::min({runX, runY, runZ});
+        if (count <= 1) return false;
+
+        const int shift = kTileShifts[static_cast<std::size_t>(chosen)];
+        const double tileX = static_cast<double>((cellX >> shift) << shift);
+        const double tileZ = static_cast<double>((cellZ >> shift) << shift);
+        const double side = static_cast<double>(1 << shift);
+        count = std::min(count, StepsWithin(p.x, m_stepX.Step(p.x), tileX, tileX + side));
+        count = std::min(count, StepsWithin(p.z, m_stepZ.Step(p.z), tileZ, tileZ + side));
+        if (!rising) {
+            const int tileMax = m_field.TileMaximum(static_cast<std::size_t>(chosen), cellX, cellZ);
+            count = std::min(count, StepsWithin(p.y, m_stepY.Step(p.y), HarmlessFrom(tileMax), 0.0));
+        }
+        if (count <= 1) return false;
+        if (count >= kUnlimitedSteps) count = kUnlimitedSteps - 1;
+        p.x = m_stepX.Advance(p.x, count);
+        p.y = m_stepY.Advance(p.y, count);
+        p.z = m_stepZ.Advance(p.z, count);
+        return true;
+    }
+
+    const HeightField& m_field;
+    VECTOR3 m_lt;
+    StepTable m_stepX;
+    StepTable m_stepY;
+    StepTable m_stepZ;
+};
+
+// Decides, for a rising light, most rays with one lookup each; the others are marched
+// exactly. The proof works on bounds, not on the float positions: a position below 2^k
+// rounds by at most E = 2^(k - 25) per addition, so after j additions each component is
+// within j * E of its exact real value. A ray's samples in column c of the major axis thus
+// lie in a band of rows around its ideal line, at heights between its start height plus
+// (distance to c) times the least and the most rise per column. Rays are grouped into bands
+// of unit width across the light's direction; per band and column the highest and lowest
+// cells the band's rays can sample are known, and running maxima over the columns toward the
+// light prove rays clear (every cell on the way below the ray) or blocked (a column whose
+// every cell is above the ray, when each column gets a sample). Where a bound is doubtful the
+// ray is left to the march.
+constexpr std::uint8_t kUnproven = 0;
+constexpr std::uint8_t kProvenClear = 1;
+constexpr std::uint8_t kProvenBlocked = 2;
+
+class ClearRayProof {
+public:
+    ClearRayProof(const HeightField& field, const VECTOR3& lt) : m_field(field)
+    {
+        m_majorIsX = std::fabs(lt.x) >= std::fabs(lt.z);
+        const double major = m_majorIsX ? lt.x : lt.z;
+        const double minor = m_majorIsX ? lt.z : lt.x;
+        m_majorCount = m_majorIsX ? field.Width() : field.Height();
+        m_minorCount = m_majorIsX ? field.Height() : field.Width();
+        const int largest = std::max(field.Width(), field.Height());
+        int exponent = 0;
+        while ((1 << exponent) <= largest) ++exponent;
+        // Every addition rounds by at most half an ulp of its result.
+        const double positionError = std::ldexp(1.0, exponent - 25);
+        int heightExponent = 0;
+        while (std::ldexp(1.0, heightExponent) <= field.Maximum() + static_cast<double>(lt.y) + 2.0) ++heightExponent;
+        const double heightError = std::ldexp(1.0, heightExponent - 25);
+        m_along = std::fabs(major);
+        m_direction = major < 0.0 ? -1 : 1;
+        m_usable = lt.y > 0.0f && std::isfinite(lt.y) && m_along > 8.0 * positionError && lt.y > 4.0 * heightError &&
+                   m_majorCount > 2 && m_minorCount > 0;
+        if (!m_usable) return;
+        m_error = positionError;
+        m_rise = (static_cast<double>(lt.y) - heightError) / (m_along + positionError);
+        m_steepest = (static_cast<double>(lt.y) + heightError) / (m_along - positionError);
+        m_everyColumn = m_along + positionError < 1.0;
+        m_slope = minor / m_along * m_direction;  // minor change per unit of major coordinate
+        const double steps = (m_majorCount + 2.0) / (m_along - positionError) + 2.0;
+        m_margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
+    }
+
+    bool Usable() const { return m_usable; }
+
+    // Gives the rays of bands first, first + step, ... their verdicts (one byte per pixel,
+    // row-major): kProvenClear, kProvenBlocked, or left as it is.
+    void Prove(std::vector<std::uint8_t>& verdicts, long long first, long long step) const
+    {
+        long long lowBand = 0, highBand = 0;
+        bandRange(lowBand, highBand);
+        std::vector<double> reach(static_cast<std::size_t>(m_majorCount));
+        std::vector<double> wall(static_cast<std::size_t>(m_majorCount));
+        for (long long band = lowBand + first; band <= highBand; band += step) proveBand(band, reach, wall, verdicts);
+    }
+
+    long long BandCount() const
+    {
+        long long low = 0, high = 0;
+        bandRange(low, high);
+        return high - low + 1;
+    }
+
+private:
+    int heightAt(int major, int minor) const { return m_majorIsX ? m_field.At(major, minor) : m_field.At(minor, major); }
+
+    // The band of pixel (major, minor): floor(minor - slope * major).
+    long long bandOf(int major, int minor) const
+    {
+        return static_cast<long long>(std::floor(static_cast<double>(minor) - m_slope * static_cast<double>(major)));
+    }
+
+    void bandRange(long long& low, long long& high) const
+    {
+        const double corners[] = {0.0, -m_slope * (m_majorCount - 1), static_cast<double>(m_minorCount - 1),
+                                  m_minorCount - 1 - m_slope * (m_majorCount - 1)};
+        low = static_cast<long long>(std::floor(*std::min_element(std::begin(corners), std::end(corners)))) - 1;
+        high = static_cast<long long>(std::floor(*std::max_element(std::begin(corners), std::end(corners)))) + 1;
+    }
+
+    // Distance bound: a sample in column c is at least (offset(c) - direction * start) away.
+    double offset(int column) const { return m_direction < 0 ? -(column + 1.0) : static_cast<double>(column); }
+
+    void proveBand(long long band, std::vector<double>& reach, std::vector<double>& wall, std::vector<std::uint8_t>& verdicts) const
+    {
+        constexpr double kNothing = -1e30;
+        // reach[c]: highest cell the band can sample in column c, less the least rise there.
+        // wall[c]: lowest such cell, less the most rise there, when the whole band is inside
+        // the picture in column c and every column gets a sample.
+        for (int column = 0; column < m_majorCount; ++column) {
+            const double a = m_slope * column;
+            const double b = m_slope * (column + 1.0);
+            const double low = static_cast<double>(band) + std::min(a, b) - m_margin;
+            const double high = static_cast<double>(band) + 1.0 + std::max(a, b) + m_margin;
+            const int first = std::max(0, static_cast<int>(std::floor(std::max(low, -1.0))));
+            const int last = std::min(m_minorCount - 1, static_cast<int>(std::floor(std::min(high, static_cast<double>(m_minorCount)))));
+            int highest = -1;
+            int lowest = 256;
+            for (int row = first; row <= last; ++row) {
+                const int cell = heightAt(column, row);
+                highest = std::max(highest, cell);
+                lowest = std::min(lowest, cell);
+            }
+            const std::size_t at = static_cast<std::size_t>(column);
+            reach[at] = highest < 0 ? kNothing : highest - offset(column) * m_rise;
+            const bool inside = low > 0.0 && high < static_cast<double>(m_minorCount) && m_everyColumn;
+            wall[at] = inside && lowest <= 255 ? lowest - (offset(column) + 1.0) * m_steepest : kNothing;
+        }
+        // Running maxima over the columns a ray of the band crosses before column c.
+        const auto sweep = [&](std::vector<double>& values) {
+            if (m_direction < 0) {
+                for (std::size_t column = 1; column < values.size(); ++column) values[column] = std::max(values[column], values[column - 1]);
+            } else {
+                for (std::size_t column = values.size() - 1; column-- > 0;) values[column] = std::max(values[column], values[column + 1]);
+            }
+        };
+        sweep(reach);
+        sweep(wall);
+        for (int major = 0; major < m_majorCount; ++major) {
+            const double centre = static_cast<double>(band) + m_slope * major;
+            for (int minor = static_cast<int>(std::ceil(centre)) - 1; minor <= static_cast<int>(std::ceil(centre)) + 1; ++minor) {
+                if (minor < 0 || minor >= m_minorCount || bandOf(major, minor) != band) continue;
+                const std::size_t pixel = m_majorIsX ? static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(major)
+                                                     : static_cast<std::size_t>(major) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(minor);
+                // The first sampled position is two steps out.
+                const int firstColumn = static_cast<int>(std::floor(major + m_direction * (2.0 * m_along - 2.0 * m_error)));
+                if (firstColumn < 0 || firstColumn >= m_majorCount) {
+                    verdicts[pixel] = kProvenClear;
+                    continue;
+                }
+                const double height = heightAt(major, minor);
+                const double start = height - m_direction * static_cast<double>(major) * m_rise;
+                if (reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) {
+                    verdicts[pixel] = kProvenClear;
+                    continue;
+                }
+                // Columns beyond the one the second position may reach hold samples of the
+                // third position on.
+                const int beyond = firstColumn + m_direction;
+                if (beyond < 0 || beyond >= m_majorCount) continue;
+                const double top = height - m_direction * static_cast<double>(major) * m_steepest;
+                if (wall[static_cast<std::size_t>(beyond)] > top + 1e-6) verdicts[pixel] = kProvenBlocked;
+            }
+        }
+    }
+
+    const HeightField& m_field;
+    bool m_majorIsX = true;
+    bool m_usable = false;
+    bool m_everyColumn = false;  // whether one step moves less than a column
+    int m_majorCount = 0;
+    int m_minorCount = 0;
+    int m_direction = -1;
+    double m_along = 0.0;
+    double m_error = 0.0;
+    double m_rise = 0.0;      // least rise per column
+    double m_steepest = 0.0;  // most rise per column
+    double m_slope = 0.0;
+    double m_margin = 0.0;
+};
+
+// 1 / sqrt(s) for the exact integer squared lengths of the neighbour cross products.
+class InverseLengths {
+public:
+    InverseLengths()
+    {
+        m_values.resize(kLargest + 1);
+        for (int s = 0; s <= kLargest; ++s) m_values[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(static_cast<float>(s));
+    }
+    // v's components are whole numbers; v.Normalize() gives the same result.
+    VECTOR3 Normalized(const VECTOR3& v) const
+    {
+        const float inverse = m_values[static_cast<std::size_t>(v.LengthSquared())];
+        return v * inverse;
+    }
+
+private:
+    static constexpr int kLargest = 2 * 255 * 255 + 1;
+    std::vector<float> m_values;
+};
+
+VECTOR3 SurfaceNormal(const InverseLengths& inverse, const HeightField& field, int x, int y)
+{
+    const auto point = [&](int px, int py) {
+        return VECTOR3(static_cast<float>(px), static_cast<float>(field.At(px, py)), static_cast<float>(py));
+    };
+    const VECTOR3 p0 = point(x, y);
+    const VECTOR3 up = point(x, y - 1) - p0;
+    const VECTOR3 right = point(x + 1, y) - p0;
+    const VECTOR3 down = point(x, y + 1) - p0;
+    const VECTOR3 left = point(x - 1, y) - p0;
+    VECTOR3 sum = inverse.Normalized(Cross(right, up));
+    sum = sum + inverse.Normalized(Cross(down, right));
+    sum = sum + inverse.Normalized(Cross(left, down));
+    sum = sum + inverse.Normalized(Cross(up, left));
+    sum.Normalize();
+    return sum;
+}
+
+class RowLighter {
+public:
+    RowLighter(const HeightField& field, const LightmapLighting& lighting) : m_field(field), m_base(lighting.base)
+    {
+        for (const LightmapLight& light : lighting.lights) {
+            if (!UsableDirection(light.direction)) continue;
+            m_rays.emplace_back(field, light.direction);
+            m_colors.push_back(light.color);
+        }
+        m_proven.resize(m_rays.size());
+    }
+
+    // Finds the rays that certainly reach their light, on threadCount threads.
+    void ProveClearRays(unsigned threadCount)
+    {
+        const std::size_t pixels = static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height());
+        for (std::size_t i = 0; i < m_rays.size(); ++i) {
+            const ClearRayProof proof(m_field, m_rays[i].Toward());
+            if (!proof.Usable()) continue;
+            std::vector<std::uint8_t>& lit = m_proven[i];
+            lit.assign(pixels, 0);
+            const long long step = std::min<long long>(threadCount, proof.BandCount());
+            std::vector<std::thread> helpers;
+            for (long long first = 1; first < step; ++first)
+                helpers.emplace_back([&proof, &lit, first, step] { proof.Prove(lit, first, step); });
+            proof.Prove(lit, 0, step);
+            for (std::thread& helper : helpers) helper.join();
+        }
+    }
+
+    void Light(int y, std::uint8_t* out) const
+    {
+        const int width = m_field.Width();
+        const bool borderRow = y == 0 || y == m_field.Height() - 1;
+        for (int x = 0; x < width; ++x) {
+            const bool border = borderRow || x == 0 || x == width - 1;
+            const VECTOR3 normal = border ? VECTOR3_ZERO : SurfaceNormal(m_inverse, m_field, x, y);
+            VECTOR4 q = m_base;
+            for (std::size_t i = 0; i < m_rays.size(); ++i) {
+                float intensity = 1.0f;
+                if (!border) {
+                    intensity = Dot(normal, m_rays[i].Toward());
+                    if (intensity < 0.0f) continue;
+                    if (intensity > 1.0f) intensity = 1.0f;
+                }
+                const std::vector<std::uint8_t>& proven = m_proven[i];
+                const std::uint8_t verdict = proven.empty() ? kUnproven : proven[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+                if (verdict == kProvenBlocked) continue;
+                if (verdict == kUnproven && !m_rays[i].Reaches(x, y)) continue;
+                const VECTOR4& k = m_colors[i];
+                q.x += k.x * intensity;
+                q.y += k.y * intensity;
+                q.z += k.z * intensity;
+                q.w += k.w * intensity;
+            }
+            std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
+            pixel[0] = ColourByte(q.x);
+            pixel[1] = ColourByte(q.y);
+            pixel[2] = ColourByte(q.z);
+            pixel[3] = ColourByte(q.w);
+        }
+    }
+
+private:
+    const HeightField& m_field;
+    VECTOR4 m_base;
+    InverseLengths m_inverse;
+    std::vector<ShadowRays> m_rays;
+    std::vector<VECTOR4> m_colors;
+    std::vector<std::vector<std::uint8_t>> m_proven;  // per light: 1 where the ray is proven clear
+};
+
+// Hands out rows to workers and lets the calling thread report them in order.
+class RowSchedule {
+public:
+    explicit RowSchedule(int rows) : m_rows(rows), m_done(static_cast<std::size_t>(rows)) {}
+
+    // The next row to compute, or -1 when all are handed out.
+    int Take()
+    {
+        const int row = m_next.fetch_add(1);
+        return row < m_rows ? row : -1;
+    }
+
+    void Finish(int row)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done[static_cast<std::size_t>(row)] = 1;
+        }
+        m_changed.notify_all();
+    }
+
+    bool IsDone(int row)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_done[static_cast<std::size_t>(row)] != 0;
+    }
+
+    void WaitFor(int row)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done[static_cast<std::size_t>(row)] != 0; });
+    }
+
+private:
+    int m_rows;
+    std::atomic<int> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::uint8_t> m_done;
+};
+
+unsigned WorkerCount(const LightmapRequest& request)
+{
+    unsigned count = request.threadCount != 0 ? request.threadCount : std::thread::hardware_concurrency();
+    count = std::max(1u, std::min(count, 64u));
+    return std::min(count, std::max(1u, request.height));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(request.width) * 4;
+    std::vector<std::uint8_t> lightmap(rowBytes * request.height, 0);
+    if (request.width == 0 || request.height == 0) return lightmap;
+    assert(request.pixels != nullptr);
+
+    const HeightField field(request.pixels, request.width, request.height);
+    RowLighter lighter(field, request.lighting);
+    lighter.ProveClearRays(WorkerCount(request));
+    const int rows = static_cast<int>(request.height);
+    RowSchedule schedule(rows);
+    const auto work = [&] {
+        for (int row = schedule.Take(); row >= 0; row = schedule.Take()) {
+            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)]);
+            schedule.Finish(row);
+        }
+    };
+
+    // The calling thread computes rows too, but reports every finished row first.
+    std::vector<std::thread> workers;
+    const unsigned helpers = WorkerCount(request) - 1;
+    for (unsigned i = 0; i < helpers; ++i) workers.emplace_back(work);
+    for (int reported = 0; reported < rows; ++reported) {
+        while (!schedule.IsDone(reported)) {
+            const int row = schedule.Take();
+            if (row < 0) {
+                schedule.WaitFor(reported);
+                break;
+            }
+            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)]);
+            schedule.Finish(row);
+        }
+        if (request.progress) request.progress(static_cast<float>(reported) / static_cast<float>(request.height));
+    }
+    for (std::thread& worker : workers) worker.join();
+    return lightmap;
+}

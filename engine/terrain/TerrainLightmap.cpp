@@ -1,0 +1,93 @@
+// TerrainObject::CreateLightmap: reads a heightmap picture, lights it with the environment's
+// ambient colour and infinite lights, blurs it and writes it as a 24-bit BMP.
+
+#include "terrain/TerrainObject.h"
+
+#include "assets/ImageFile.h"
+#include "assets/Texture.h"
+#include "core/Error.h"
+#include "core/Log.h"
+#include "core/VekEngine.h"
+#include "render/Environment.h"
+#include "script/ContentFile.h"
+#include "script/ResourceManager.h"
+#include "terrain/LightmapGenerator.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+constexpr int kLargestBlurLevel = 31;
+
+// No environment: opaque black and no lights.
+LightmapLighting LightingOf(const Environment* environment)
+{
+    LightmapLighting lighting;
+    if (environment == nullptr) return lighting;
+    lighting.base = environment->AmbientLight();
+    for (int i = 0; i < environment->LightCount(); ++i) {
+        const InfiniteLightSource* light = environment->Light(i);
+        lighting.lights.push_back({light->Direction(), light->Color()});
+    }
+    return lighting;
+}
+
+// Whether both names lead to one existing file.
+bool SameFile(const char* first, const char* second)
+{
+    struct stat a {};
+    struct stat b {};
+    if (stat(first, &a) != 0 || stat(second, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void ReportProgress(float fraction)
+{
+    const VekEngine* engine = VekEngine::Instance();
+    if (engine != nullptr) engine->ReportProgress(fraction);
+}
+
+} // namespace
+
+ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* output, int blurLevel, Environment* environment)
+{
+    if (heightmap == nullptr) heightmap = "";
+    if (output == nullptr) output = "";
+    Vek::Log::Message(Vek::LOG_LOW, "creating shadowmap from heightmap '%s'...\n", heightmap);
+    if (blurLevel > kLargestBlurLevel)
+        return BaseError(ERROR_INVALID_ARGUMENT, "blur level %d for '%s' (at most %d)", blurLevel, output, kLargestBlurLevel);
+
+    Texture heights;
+    std::string heightmapPath;
+    {
+        ContentFile file;
+        const ERROR_CODE opened = ResourceManager::OpenContentFile(file, heightmap, ContentFile::MODE_READ, nullptr);
+        if (opened != ERROR_NONE) return opened;
+        const ERROR_CODE read = ImageFile::Load(heights, file, heightmap, 0, 0);
+        if (read != ERROR_NONE) return read;
+        heightmapPath = file.Path();
+    }
+
+    LightmapRequest request;
+    request.pixels = heights.pixels.data();
+    request.width = heights.width;
+    request.height = heights.height;
+    request.lighting = LightingOf(environment);
+    request.progress = ReportProgress;
+    Texture lightmap;
+    lightmap.width = heights.width;
+    lightmap.height = heights.height;
+    lightmap.pixels = GenerateLightmap(request);
+    heights.pixels = {};
+
+    if (blurLevel > 0) {
+        const ERROR_CODE blurred = lightmap.Blur(blurLevel);
+        if (blurred != ERROR_NONE) return blurred;
+    }
+    Vek::Log::Message(Vek::LOG_LOW, "\tsaving bitmap '%s'...\n", output);
+    if (SameFile(heightmapPath.c_str(), output))
+        return BaseError(ERROR_INVALID_ARGUMENT, "'%s' is the heightmap itself; it is not overwritten by its lightmap", output);
+    return ImageFile::WriteBMP(lightmap, output);
+}

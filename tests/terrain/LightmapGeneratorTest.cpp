@@ -1,0 +1,298 @@
+#include "terrain/PlainLightmap.h"
+
+#include "terrain/LightmapGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+// A heightmap in the texture layout: byte 0 is the height, the rest is noise the generator
+// must ignore.
+struct Heightmap {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    Heightmap(std::uint32_t w, std::uint32_t h, int fill = 0) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4, 77)
+    {
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) Set(static_cast<int>(x), static_cast<int>(y), fill);
+    }
+    void Set(int x, int y, int value) { pixels[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4] = static_cast<std::uint8_t>(value); }
+    const std::uint8_t* Pixel(const std::vector<std::uint8_t>& lightmap, int x, int y) const
+    {
+        return &lightmap[(static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4];
+    }
+};
+
+// Rough noise, or smooth hills (a sum of bumps) that leave room for long clear stretches.
+Heightmap RandomHeightmap(std::uint32_t w, std::uint32_t h, unsigned seed, bool smooth)
+{
+    Heightmap map(w, h);
+    std::mt19937 random(seed);
+    if (!smooth) {
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) map.Set(static_cast<int>(x), static_cast<int>(y), byte(random) / (1 + (x + y) % 5));
+        return map;
+    }
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    struct Bump { double x, y, radius, top; };
+    std::vector<Bump> bumps;
+    for (int i = 0; i < 12; ++i) bumps.push_back({unit(random) * w, unit(random) * h, 3 + unit(random) * w / 4, unit(random) * 160});
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            double value = 20.0 * unit(random);
+            for (const Bump& bump : bumps) {
+                const double dx = (x - bump.x) / bump.radius;
+                const double dy = (y - bump.y) / bump.radius;
+                value += bump.top * std::exp(-(dx * dx + dy * dy));
+            }
+            map.Set(static_cast<int>(x), static_cast<int>(y), static_cast<int>(std::min(255.0, value)));
+        }
+    }
+    return map;
+}
+
+LightmapLighting OneLight(const VECTOR3& direction, const VECTOR4& ambient = {0.15f, 0.15f, 0.15f, 1.0f},
+                          const VECTOR4& color = {1.0f, 1.0f, 1.0f, 1.0f})
+{
+    LightmapLighting lighting;
+    lighting.base = ambient;
+    lighting.lights.push_back({direction, color});
+    return lighting;
+}
+
+// The direction a light gets from SetPosition p: normalize(-p).
+VECTOR3 FromPosition(float x, float y, float z)
+{
+    VECTOR3 d(-x, -y, -z);
+    d.Normalize();
+    return d;
+}
+
+std::vector<std::uint8_t> Generate(const Heightmap& map, const LightmapLighting& lighting, unsigned threads = 0,
+                                   std::vector<float>* progress = nullptr)
+{
+    LightmapRequest request;
+    request.pixels = map.pixels.data();
+    request.width = map.width;
+    request.height = map.height;
+    request.lighting = lighting;
+    request.threadCount = threads;
+    if (progress != nullptr) request.progress = [progress](float f) { progress->push_back(f); };
+    return GenerateLightmap(request);
+}
+
+// Index of the first differing byte, or -1.
+long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    if (a.size() != b.size()) return 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return static_cast<long>(i);
+    return -1;
+}
+
+void ExpectSameAsPlain(const Heightmap& map, const LightmapLighting& lighting, const char* what)
+{
+    const std::vector<std::uint8_t> expected = plain::Lightmap(map.pixels.data(), map.width, map.height, lighting);
+    const std::vector<std::uint8_t> actual = Generate(map, lighting);
+    const long at = FirstDifference(expected, actual);
+    EXPECT_EQ(at, -1) << what << ": first difference at pixel " << at / 4 << " (x " << (at / 4) % map.width << ", y "
+                      << (at / 4) / map.width << ") of " << map.width << " x " << map.height;
+}
+
+struct NamedDirection {
+    const char* name;
+    VECTOR3 direction;
+};
+
+const std::vector<NamedDirection>& Directions()
+{
+    static const std::vector<NamedDirection> directions = {
+        {"default (1, 1, 1), never normalised", {1.0f, 1.0f, 1.0f}},
+        {"low light from SetPosition(-100, 4, 10)", FromPosition(-100.0f, 4.0f, 10.0f)},
+        {"x-major falling toward +x", FromPosition(-30.0f, 6.0f, -11.0f)},
+        {"z-major toward +z", FromPosition(3.0f, 9.0f, -40.0f)},
+        {"z-major toward -z", FromPosition(-7.0f, 5.0f, 33.0f)},
+        {"steep", FromPosition(0.5f, 20.0f, -0.25f)},
+        {"diagonal", FromPosition(10.0f, 3.0f, 10.0f)},
+        {"upward light (rays descend)", FromPosition(-20.0f, -5.0f, 8.0f)},
+        {"grazing upward", FromPosition(40.0f, -0.3f, -9.0f)},
+        {"horizontal", {0.8f, 0.0f, -0.6f}},
+        {"tiny horizontal part, down", {1e-4f, -1.0f, -3e-5f}},
+        {"tiny horizontal part, up", {-2e-4f, 1.0f, 1e-4f}},
+        {"straight down", {0.0f, -1.0f, 0.0f}},
+        {"straight up", {0.0f, 1.0f, 0.0f}},
+        {"long unnormalised", {-3.5f, -2.0f, 1.25f}},
+        {"short unnormalised", {0.031f, -0.007f, -0.0221f}},
+    };
+    return directions;
+}
+
+TEST(LightmapGenerator, MatchesThePlainFormForEveryDirectionOnRoughAndSmoothMaps)
+{
+    const Heightmap maps[] = {RandomHeightmap(23, 17, 1, false), RandomHeightmap(64, 48, 2, true),
+                              RandomHeightmap(130, 9, 3, true), RandomHeightmap(5, 70, 4, false)};
+    for (const Heightmap& map : maps)
+        for (const NamedDirection& entry : Directions()) ExpectSameAsPlain(map, OneLight(entry.direction), entry.name);
+}
+
+TEST(LightmapGenerator, MatchesThePlainFormForRandomDirections)
+{
+    const Heightmap map = RandomHeightmap(96, 80, 11, true);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    for (int i = 0; i < 60; ++i) {
+        VECTOR3 d(spread(random), spread(random) * (i % 3 == 0 ? 0.05f : 1.0f), spread(random));
+        if (i % 2 == 0) d.Normalize();
+        ExpectSameAsPlain(map, OneLight(d), "random direction");
+    }
+}
+
+// Rays that cross binade boundaries of the position (512, 1024) and of the height (64, 128)
+// over long clear stretches, where the generator skips positions.
+TEST(LightmapGenerator, MatchesThePlainFormOnLongRays)
+{
+    const Heightmap wide = RandomHeightmap(1100, 6, 21, true);
+    ExpectSameAsPlain(wide, OneLight(FromPosition(-100.0f, 4.0f, 0.3f)), "long x-major ray");
+    ExpectSameAsPlain(wide, OneLight(FromPosition(100.0f, 1.5f, -0.1f)), "long ray toward +x");
+    ExpectSameAsPlain(wide, OneLight({-0.9999f, -0.0137f, 0.0001f}), "long unnormalised ray");
+    const Heightmap tall = RandomHeightmap(7, 1030, 22, true);
+    ExpectSameAsPlain(tall, OneLight(FromPosition(0.1f, 6.0f, 100.0f)), "long z-major ray");
+}
+
+TEST(LightmapGenerator, SeveralLightsAddUpInOrder)
+{
+    const Heightmap map = RandomHeightmap(48, 40, 31, true);
+    LightmapLighting lighting;
+    lighting.base = {0.1f, 0.05f, 0.2f, 0.5f};
+    lighting.lights = {{FromPosition(-100.0f, 4.0f, 10.0f), {0.7f, 0.6f, 0.2f, 1.0f}},
+                       {FromPosition(20.0f, 30.0f, -5.0f), {0.3f, 0.35f, 0.9f, 0.25f}},
+                       {{1.0f, 1.0f, 1.0f}, {0.2f, 0.1f, 0.05f, 0.0f}},
+                       {FromPosition(0.0f, 6.0f, 8.0f), {-0.4f, 0.5f, 0.3f, 0.1f}}};
+    ExpectSameAsPlain(map, lighting, "four lights");
+}
+
+TEST(LightmapGenerator, ResultDoesNotDependOnTheThreadCount)
+{
+    const Heightmap map = RandomHeightmap(57, 61, 41, true);
+    const LightmapLighting lighting = OneLight(FromPosition(-100.0f, 4.0f, 10.0f));
+    const std::vector<std::uint8_t> single = Generate(map, lighting, 1);
+    for (unsigned threads : {2u, 3u, 8u, 100u}) EXPECT_EQ(Generate(map, lighting, threads), single) << threads << " threads";
+}
+
+TEST(LightmapGenerator, ReportsProgressAfterEveryRowInOrder)
+{
+    const Heightmap four(6, 4, 10);
+    for (unsigned threads : {1u, 4u}) {
+        std::vector<float> progress;
+        Generate(four, OneLight(FromPosition(0.0f, 6.0f, 8.0f)), threads, &progress);
+        EXPECT_EQ(progress, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
+    }
+    const Heightmap many = RandomHeightmap(20, 300, 51, true);
+    std::vector<float> progress;
+    Generate(many, OneLight(FromPosition(1.0f, 2.0f, 3.0f)), 3, &progress);
+    ASSERT_EQ(progress.size(), 300u);
+    for (std::size_t y = 0; y < progress.size(); ++y) EXPECT_EQ(progress[y], static_cast<float>(y) / 300.0f);
+}
+
+TEST(LightmapGenerator, FlatMapIsLitAtSixTenthsInsideAndFullyAtTheBorder)
+{
+    const Heightmap map(16, 12, 40);
+    const std::vector<std::uint8_t> lightmap = Generate(map, OneLight(FromPosition(0.0f, 6.0f, 8.0f), {0.2f, 0.2f, 0.2f, 1.0f}));
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool border = x == 0 || y == 0 || x == 15 || y == 11;
+            const std::uint8_t* pixel = map.Pixel(lightmap, x, y);
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(pixel[c], border ? 255 : 204) << x << ", " << y;
+        }
+    }
+}
+
+TEST(LightmapGenerator, SingleTallPixelShadowsItsColumnOnly)
+{
+    Heightmap map(64, 64, 0);
+    map.Set(20, 20, 255);
+    const std::vector<std::uint8_t> lightmap = Generate(map, OneLight(FromPosition(0.0f, 6.0f, 8.0f), {0.2f, 0.2f, 0.2f, 1.0f}));
+    EXPECT_EQ(map.Pixel(lightmap, 20, 20)[0], 204);
+    for (int y = 21; y < 64; ++y) EXPECT_EQ(map.Pixel(lightmap, 20, y)[0], 51) << "row " << y;
+    for (int y = 1; y < 63; ++y) {
+        EXPECT_EQ(map.Pixel(lightmap, 5, y)[1], 204) << "row " << y;
+        if (y > 21) {
+            EXPECT_EQ(map.Pixel(lightmap, 21, y)[2], 204) << "row " << y;
+        }
+    }
+    EXPECT_EQ(map.Pixel(lightmap, 20, 63)[0], 51);
+    ExpectSameAsPlain(map, OneLight(FromPosition(0.0f, 6.0f, 8.0f), {0.2f, 0.2f, 0.2f, 1.0f}), "tall pixel");
+}
+
+TEST(LightmapGenerator, UpwardLightLeavesFlatGroundInAmbientLight)
+{
+    const Heightmap map(10, 10, 30);
+    const std::vector<std::uint8_t> lightmap = Generate(map, OneLight(FromPosition(3.0f, -6.0f, 2.0f), {0.2f, 0.2f, 0.2f, 1.0f}));
+    for (int y = 1; y < 9; ++y)
+        for (int x = 1; x < 9; ++x) EXPECT_EQ(map.Pixel(lightmap, x, y)[0], 51);
+    ExpectSameAsPlain(map, OneLight(FromPosition(3.0f, -6.0f, 2.0f), {0.2f, 0.2f, 0.2f, 1.0f}), "upward light");
+}
+
+TEST(LightmapGenerator, WithoutLightsTheMapTakesTheBaseColour)
+{
+    const Heightmap map = RandomHeightmap(9, 7, 61, false);
+    LightmapLighting none;  // no environment: opaque black
+    std::vector<std::uint8_t> lightmap = Generate(map, none);
+    for (std::size_t i = 0; i < lightmap.size(); ++i) ASSERT_EQ(lightmap[i], i % 4 == 3 ? 255 : 0);
+    LightmapLighting ambient;
+    ambient.base = {0.5f, 0.25f, 1.0f, 1.0f};
+    lightmap = Generate(map, ambient);
+    EXPECT_EQ(lightmap[0], 127);
+    EXPECT_EQ(lightmap[1], 63);
+    EXPECT_EQ(lightmap[2], 255);
+}
+
+// A light with a tiny horizontal part used to march until its ray left the picture; it must
+// end and still agree with the plain form (which has the same end rules).
+TEST(LightmapGenerator, RaysWithATinyHorizontalPartEnd)
+{
+    const Heightmap map = RandomHeightmap(24, 16, 71, true);
+    ExpectSameAsPlain(map, OneLight({1e-9f, -2e-2f, 0.0f}), "tiny horizontal, slowly rising");
+    // Lost in rounding everywhere except near 0 (height 0, row 0), where the plain form would
+    // creep for 2^24 steps.
+    Heightmap raised = map;
+    for (std::size_t i = 0; i < raised.pixels.size(); i += 4) raised.pixels[i] = std::max<std::uint8_t>(raised.pixels[i], 1);
+    ExpectSameAsPlain(raised, OneLight({1e-12f, -1e-12f, -1e-12f}), "all components tiny");
+    EXPECT_EQ(Generate(map, OneLight({1e-12f, -1e-12f, 1e-12f})).size(), map.pixels.size());
+    ExpectSameAsPlain(map, OneLight({0.0f, 1e-5f, 1e-9f}), "slowly falling");
+}
+
+TEST(LightmapGenerator, UnusableDirectionsAndColoursAreSkippedOrClamped)
+{
+    const Heightmap map = RandomHeightmap(12, 10, 81, true);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const LightmapLighting good = OneLight(FromPosition(-3.0f, 4.0f, 1.0f));
+    const std::vector<std::uint8_t> expected = Generate(map, good);
+    for (const VECTOR3& bad : {VECTOR3(0.0f, 0.0f, 0.0f), VECTOR3(nan, -1.0f, 0.0f), VECTOR3(0.5f, -inf, 0.0f)}) {
+        LightmapLighting lighting = good;
+        lighting.lights.insert(lighting.lights.begin(), LightmapLight{bad, {1.0f, 1.0f, 1.0f, 1.0f}});
+        EXPECT_EQ(Generate(map, lighting), expected);
+    }
+    LightmapLighting odd;
+    odd.base = {nan, -0.5f, inf, 2.0f};
+    const std::vector<std::uint8_t> lightmap = Generate(map, odd);
+    EXPECT_EQ(lightmap[0], 0);
+    EXPECT_EQ(lightmap[1], 0);
+    EXPECT_EQ(lightmap[2], 255);
+    EXPECT_EQ(lightmap[3], 255);
+    LightmapLighting nanLight = OneLight(FromPosition(-3.0f, 4.0f, 1.0f), {0.1f, 0.1f, 0.1f, 1.0f}, {nan, 0.5f, 0.5f, 0.5f});
+    ExpectSameAsPlain(map, nanLight, "NaN light colour");
+    EXPECT_EQ(Generate(map, nanLight)[0], 0);
+}
+
+} // namespace

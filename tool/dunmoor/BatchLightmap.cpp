@@ -1,0 +1,130 @@
+#include "BatchLightmap.h"
+
+#include "EngineLibrary.h"
+#include "LightmapPath.h"
+
+#include "core/Engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+const char BATCH_DEFAULT_ENVIRONMENT[] = "environment/default.vek";
+
+namespace {
+
+constexpr int kBarWidth = 40;
+
+// What the engine reports while the batch runs. The engine calls back on this thread only.
+struct BatchState {
+    bool terminal = false;
+    int lastPercent = -1;
+    std::string lastError;
+    bool verbose = false;
+};
+
+BatchState g_state;
+
+void KeepErrors(const char* text)
+{
+    if (text == nullptr) return;
+    if (std::strncmp(text, "*** ", 4) == 0) {
+        g_state.lastError = text;
+        while (!g_state.lastError.empty() && (g_state.lastError.back() == '\n' || g_state.lastError.back() == '\r'))
+            g_state.lastError.pop_back();
+    }
+}
+
+void ShowProgress(float fraction)
+{
+    const int percent = static_cast<int>(fraction * 100.0f);
+    if (percent == g_state.lastPercent) return;
+    g_state.lastPercent = percent;
+    if (g_state.terminal) {
+        const int filled = percent * kBarWidth / 100;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", kBarWidth - filled, "",
+                     percent);
+    } else {
+        std::fprintf(stderr, "%d%%\n", percent);
+    }
+    std::fflush(stderr);
+}
+
+void FinishProgress(bool succeeded)
+{
+    if (g_state.terminal && g_state.lastPercent >= 0) {
+        if (succeeded) std::fprintf(stderr, "\r[%s] 100%%", "########################################");
+        std::fputc('\n', stderr);
+    } else if (succeeded) {
+        std::fputs("100%\n", stderr);
+    }
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "dunmoor: %s\n", message.c_str());
+    return 1;
+}
+
+// The engine's error line without its "*** ERROR: " prefix, or fallback.
+std::string EngineReason(const char* fallback)
+{
+    std::string reason = g_state.lastError;
+    const char prefix[] = "*** ERROR: ";
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, sizeof(prefix) - 1);
+    return reason.empty() ? fallback : reason;
+}
+
+std::string Absolute(const std::string& path)
+{
+    return QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
+}
+
+} // namespace
+
+int RunBatchLightmap(const BatchLightmapRequest& request)
+{
+    if (request.blurLevel < 0 || request.blurLevel > 20)
+        return Fail("blur level " + std::to_string(request.blurLevel) + " for '" + request.heightmap + "' is not 0 to 20");
+    const std::string heightmap = Absolute(request.heightmap);
+    if (!QFileInfo(QFile::decodeName(heightmap.c_str())).isFile()) return Fail("cannot read heightmap '" + heightmap + "'");
+    const std::string output = request.output.empty() ? LightmapPathFor(heightmap) : Absolute(request.output);
+
+    EngineLibrary library;
+    if (!library.Load(request.engineLibrary)) return Fail(library.FailureReason());
+    Engine* engine = library.GetEngine();
+    g_state = BatchState{};
+    g_state.terminal = isatty(STDERR_FILENO) != 0;
+    engine->SetLogCallback(KeepErrors);
+    engine->SetContentDirectory(request.contentDirectory.c_str());
+    engine->CreateComponent(WORLD, nullptr);
+
+    // Environment scripts are written for the form, where a renderer exists: what they do
+    // to components the batch does not have is not a failure of the lightmap.
+    const std::string environment = request.environment.empty()
+        ? QFile::encodeName(QDir(QFile::decodeName(request.contentDirectory.c_str())).filePath(QLatin1String(BATCH_DEFAULT_ENVIRONMENT))).toStdString()
+        : Absolute(request.environment);
+    if (!QFileInfo(QFile::decodeName(environment.c_str())).isFile()) return Fail("cannot read environment script '" + environment + "'");
+    g_state.lastError.clear();
+    const ERROR_CODE environmentResult = engine->RunScript(environment.c_str());
+    if (environmentResult == ERROR_FILE || environmentResult == ERROR_SYNTAX)
+        return Fail("environment script '" + environment + "': " + EngineReason("could not be run"));
+
+    engine->SetProgressCallback(ShowProgress);
+    engine->SetVariableString(0, heightmap.c_str());
+    engine->SetVariableString(1, output.c_str());
+    engine->SetVariableInt(2, request.blurLevel);
+    g_state.lastError.clear();
+    const ERROR_CODE result = engine->RunScript("GenerateLightmap.vek");
+    engine->SetProgressCallback(nullptr);
+    const bool succeeded = result == ERROR_NONE && g_state.lastError.empty();
+    FinishProgress(succeeded);
+    if (!succeeded) return Fail("no lightmap for '" + heightmap + "': " + EngineReason("the lightmap script failed"));
+    std::printf("%s\n", output.c_str());
+    return 0;
+}

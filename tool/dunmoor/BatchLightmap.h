@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+// The headless lightmap command: dunmoor --lightmap HEIGHTMAP [--environment SCRIPT]
+// [--blur N] [--output FILE]. It loads the engine library as the form does, but opens no
+// window and creates no GUI object: it makes a WORLD, runs the environment script (the
+// bundled default one when none is given), fills host variables 0 to 2 as step 3 does and
+// runs "GenerateLightmap.vek". Progress goes to standard error (a bar on a terminal, a line
+// per whole percent otherwise); the output path goes to standard output.
+struct BatchLightmapRequest {
+    std::string heightmap;
+    std::string environment;  // empty: the bundled default
+    std::string output;       // empty: beside the heightmap, as the form names it
+    int blurLevel = 5;        // the form's initial blur level; 0 to 20
+    std::string engineLibrary;
+    std::string contentDirectory;
+};
+
+// The bundled environment used when the request names none, relative to the content
+// directory.
+extern const char BATCH_DEFAULT_ENVIRONMENT[];
+
+// Runs the request; returns the process exit status (0 on success). Every failure prints
+// one line "dunmoor: ..." naming the file concerned to standard error.
+int RunBatchLightmap(const BatchLightmapRequest& request);
