@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -732,5 +735,112 @@ INSTANTIATE_TEST_SUITE_P(Keys, DunmoorViewArrowKeys,
                          ::testing::Values(HeldKey{"Left", "swinging left", 0}, HeldKey{"Right", "swinging right", 0},
                                            HeldKey{"Up", "zooming in", 1}, HeldKey{"Down", "zooming out", -1}),
                          [](const ::testing::TestParamInfo<HeldKey>& testInfo) { return std::string(testInfo.param.key); });
+
+// A ridge along the picture's columns: lowest at the left and right edges, highest in the
+// middle column. 24-bit, bottom-up, as the program's heightmaps are.
+void WriteRidgeHeightmap(const fs::path& path)
+{
+    constexpr int SIDE = 32;
+    constexpr int ROW_BYTES = SIDE * 3;  // a multiple of 4: no padding
+    constexpr int PIXEL_BYTES = ROW_BYTES * SIDE;
+    const auto le32 = [](std::string& out, std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    };
+    const auto le16 = [](std::string& out, std::uint16_t value) {
+        out.push_back(static_cast<char>(value & 0xFF));
+        out.push_back(static_cast<char>(value >> 8));
+    };
+    std::string file = "BM";
+    le32(file, 54 + PIXEL_BYTES);
+    le32(file, 0);
+    le32(file, 54);
+    le32(file, 40);
+    le32(file, SIDE);
+    le32(file, SIDE);
+    le16(file, 1);
+    le16(file, 24);
+    for (int field = 0; field < 6; ++field) le32(file, 0);
+    for (int row = 0; row < SIDE; ++row) {
+        for (int column = 0; column < SIDE; ++column) {
+            const int fromMiddle = std::abs(2 * column - (SIDE - 1));  // 1 in the middle, 31 at the edges
+            const auto height = static_cast<char>(255 - fromMiddle * 255 / (SIDE - 1));
+            file.append(3, height);
+        }
+    }
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+// Mean brightness of the left and right halves of a 24-bit bottom-up BMP, leaving out the
+// middle column band and a border, where blur and the ridge's crest mix both sides.
+std::pair<double, double> HalvesOfBitmap(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 54 || file.compare(0, 2, "BM") != 0) return {-1.0, -1.0};
+    const auto field = [&](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<std::uint8_t>(file[at]) | static_cast<std::uint8_t>(file[at + 1]) << 8 |
+                                         static_cast<std::uint8_t>(file[at + 2]) << 16 |
+                                         static_cast<std::uint32_t>(static_cast<std::uint8_t>(file[at + 3])) << 24);
+    };
+    const std::int32_t offset = field(10);
+    const std::int32_t width = field(18);
+    const std::int32_t height = std::abs(field(22));
+    const int bits = static_cast<std::uint8_t>(file[28]);
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    if (bits != 24 || width < 8 || height < 8 || offset < 54 ||
+        file.size() < static_cast<std::size_t>(offset) + rowBytes * static_cast<std::size_t>(height))
+        return {-1.0, -1.0};
+    double left = 0.0;
+    double right = 0.0;
+    int counted = 0;
+    const int band = width / 8;
+    for (int row = band; row < height - band; ++row) {
+        for (int column = band; column < width / 2 - band; ++column) {
+            const auto pixel = [&](int x) {
+                const std::size_t at = static_cast<std::size_t>(offset) + static_cast<std::size_t>(row) * rowBytes +
+                                       static_cast<std::size_t>(x) * 3;
+                return (static_cast<std::uint8_t>(file[at]) + static_cast<std::uint8_t>(file[at + 1]) +
+                        static_cast<std::uint8_t>(file[at + 2])) / 3.0;
+            };
+            left += pixel(column);
+            right += pixel(width - 1 - column);
+            ++counted;
+        }
+    }
+    return {left / counted, right / counted};
+}
+
+TEST_F(DunmoorView, ShowsTheLightmapsShadingAfterGenerating)
+{
+    // The start script's sun stands low in the west (-x): the ridge's west slope faces it,
+    // the east slope turns away from it.
+    const fs::path ridge = fs::path(work.Path()) / "ridge.bmp";
+    WriteRidgeHeightmap(ridge);
+    ASSERT_NO_FATAL_FAILURE(Run({"activate", "answer " + ridge.string(), "click control1000", "idle 800",
+                                 CaptureCommand("unlit"), "click control1002", "idle 800", CaptureCommand("lit")}));
+
+    const auto [west, east] = HalvesOfBitmap(fs::path(work.Path()) / "ridge_lightmap.bmp");
+    ASSERT_GE(west, 0.0) << "no lightmap was written";
+    EXPECT_GT(west, east + 30.0) << "the slope facing the sun is not the brighter one";
+
+    // Unlit, the ground texture alone: the slopes look alike. With the lightmap one slope
+    // is clearly darker than the other.
+    const Capture unlit = Captured("unlit");
+    const Capture lit = Captured("lit");
+    ASSERT_FALSE(unlit.Empty());
+    ASSERT_FALSE(lit.Empty());
+    const auto terrainSpread = [](const Capture& capture) {
+        double darkest = 255.0;
+        double brightest = 0.0;
+        const std::vector<double> cells = CellBrightness(capture);
+        for (double cell : cells) {
+            if (std::abs(cell - (SKY[0] + SKY[1] + SKY[2]) / 3.0) < CHANGED) continue;  // sky
+            darkest = std::min(darkest, cell);
+            brightest = std::max(brightest, cell);
+        }
+        return brightest - darkest;
+    };
+    EXPECT_GT(terrainSpread(lit), terrainSpread(unlit) + 20.0) << "the lightmap's shading does not show";
+}
 
 }  // namespace
