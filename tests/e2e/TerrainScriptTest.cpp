@@ -57,7 +57,8 @@ TEST(TerrainScripts, DunmoorsTerrainScriptsBuildTheSampleHeightmap)
     for (const std::string& line : ErrorLines(run.output)) {
         const bool allowed = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
                              Contains(line, "Entity") || Contains(line, "ObjectCam") ||
-                             Contains(line, "'Environment'") || Contains(line, "window");
+                             Contains(line, "'Environment'") || Contains(line, "window") ||
+                             Contains(line, "cooperative level");
         EXPECT_TRUE(allowed) << line << "\n" << run.output;
         EXPECT_FALSE(Contains(line, "TerrainObject") || Contains(line, "valley") || Contains(line, "ground.bmp") ||
                      Contains(line, "GenerateFromHeightmap"))

@@ -371,6 +371,8 @@ TEST_F(TerrainTest, DunmoorsScriptBuildsTheSampleWithGroundAndLightmapLayers)
     engine->SetVariableString(0, "samples/valley.bmp");
     engine->SetVariableString(1, lightmap.c_str());
     AddTerrain();  // the empty terrain of Dunmoor's start script, which the script replaces
+    // and the orbiting camera, which the script hands to the new terrain
+    ASSERT_EQ(OnWorld("AllowObjectType(ObjectCam); AddObject(ObjectCam);"), ERROR_NONE);
     EXPECT_EQ(engine->RunScript("AddTerrainWithLightmap.vek"), ERROR_NONE);
     ResourceManager::PopContentDirectory();
     EXPECT_TRUE(Errors().empty());
