@@ -1,9 +1,11 @@
 #include "assets/PlainBlur.h"
 
+#include "assets/PictureBlur.h"
 #include "assets/Texture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -15,6 +17,35 @@ Texture MakeTexture(std::uint32_t width, std::uint32_t height)
     texture.height = height;
     texture.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
     return texture;
+}
+
+// The pictures below are built by a byte function f(x, y, channel).
+using ByteFunction = std::function<std::uint8_t(int x, int y, int channel)>;
+
+std::vector<std::uint8_t> Picture(int width, int height, const ByteFunction& byte)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+                       static_cast<std::size_t>(c)] = byte(x, y, c);
+    return pixels;
+}
+
+// Blurs a copy both ways and reports where they first differ ("" when they agree).
+std::string CompareWithPlain(const std::vector<std::uint8_t>& pixels, int width, int height, int level, unsigned bands)
+{
+    std::vector<std::uint8_t> expected = pixels;
+    plain::Blur(expected, width, height, level);
+    std::vector<std::uint8_t> actual = pixels;
+    BlurPicture(actual.data(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), level, bands);
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        if (actual[i] != expected[i])
+            return "byte " + std::to_string(i) + " of " + std::to_string(width) + " x " + std::to_string(height) + " at level " +
+                   std::to_string(level) + " with " + std::to_string(bands) + " bands: " + std::to_string(actual[i]) + " instead of " +
+                   std::to_string(expected[i]);
+    return "";
 }
 
 std::uint8_t& Byte(Texture& texture, int x, int y, int channel)
@@ -86,6 +117,51 @@ TEST(TextureBlur, MatchesThePlainFormAtEveryLevel)
             ASSERT_EQ(texture.pixels, expected) << "level " << level << ", shape " << shape;
         }
     }
+}
+
+// A flat neighbourhood sums to exactly 2^n times its byte, so only the float rounding decides
+// whether the result is that byte or one less: every byte value, at levels with few and many taps.
+TEST(TextureBlur, FlatPicturesOfEveryValueMatchThePlainForm)
+{
+    for (int level : {1, 2, 3, 4, 5, 8, 15, 16, 31}) {
+        const int side = level + 1;  // the middle pixel reads every tap
+        for (int first = 0; first < 256; first += 3) {
+            const auto flat = [first](int, int, int c) { return static_cast<std::uint8_t>(std::min(255, first + c)); };
+            ASSERT_EQ(CompareWithPlain(Picture(side, side, flat), side, side, level, 1), "");
+        }
+    }
+}
+
+// Ramps reach every byte value next to its neighbours; narrow pictures put most taps outside.
+TEST(TextureBlur, RampsAndNarrowPicturesMatchThePlainFormAtEveryLevel)
+{
+    std::mt19937 random(11);
+    const ByteFunction ramp = [](int x, int y, int c) { return static_cast<std::uint8_t>(c == 1 ? x : c == 2 ? 255 - x : x + y); };
+    const ByteFunction noise = [&random](int, int, int) { return static_cast<std::uint8_t>(random()); };
+    struct Shape {
+        int width, height;
+        const ByteFunction* bytes;
+    };
+    const Shape shapes[] = {{256, 3, &ramp}, {3, 256, &ramp}, {1, 1, &noise}, {1, 40, &noise}, {40, 1, &noise},
+                            {2, 2, &noise},  {2, 33, &noise}, {33, 2, &noise}};
+    for (int level = 1; level <= kLargestBlurLevel; ++level)
+        for (const Shape& shape : shapes) {
+            const std::vector<std::uint8_t> pixels = Picture(shape.width, shape.height, *shape.bytes);
+            ASSERT_EQ(CompareWithPlain(pixels, shape.width, shape.height, level, 1), "");
+        }
+}
+
+// Bands read rows their neighbours overwrite; with one row per band those rows belong to bands
+// further away.
+TEST(TextureBlur, TheResultDoesNotDependOnTheBands)
+{
+    std::mt19937 random(5);
+    const ByteFunction mixed = [&random](int x, int y, int) {
+        return static_cast<std::uint8_t>(random() % 3 == 0 ? random() : 100 + (x + y) % 4);
+    };
+    const std::vector<std::uint8_t> pixels = Picture(23, 19, mixed);
+    for (int level : {1, 2, 3, 4, 7, 16, 31})
+        for (unsigned bands : {1u, 2u, 3u, 5u, 19u, 40u}) ASSERT_EQ(CompareWithPlain(pixels, 23, 19, level, bands), "");
 }
 
 // Large pictures are blurred on several threads.
