@@ -1,5 +1,8 @@
 #include "terrain/LightmapGenerator.h"
 
+#include "core/VectorClones.h"
+#include "platform/LargePages.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -158,10 +161,11 @@ public:
         : m_width(static_cast<int>(width)), m_height(static_cast<int>(height))
     {
         const std::size_t count = static_cast<std::size_t>(width) * height;
-        m_heights.resize(count);
+        m_heights = ZeroedLargeBytes(count);
         for (std::size_t i = 0; i < count; ++i) m_heights[i] = pixels[i * 4];
         m_maximum = count == 0 ? 0 : *std::max_element(m_heights.begin(), m_heights.end());
-        for (std::size_t level = 0; level < kTileShifts.size(); ++level) buildTiles(level);
+        m_tileColumns[0] = width;
+        for (std::size_t level = 1; level < kTileShifts.size(); ++level) buildTiles(level);
     }
 
     int Width() const { return m_width; }
@@ -172,26 +176,29 @@ public:
     int TileMaximum(std::size_t level, int x, int y) const
     {
         const int shift = kTileShifts[level];
-        return m_tiles[level][static_cast<std::size_t>(y >> shift) * m_tileColumns[level] + static_cast<std::size_t>(x >> shift)];
+        return tiles(level)[static_cast<std::size_t>(y >> shift) * m_tileColumns[level] + static_cast<std::size_t>(x >> shift)];
     }
 
 private:
+    // Level 0 is the cells themselves.
+    const std::vector<std::uint8_t>& tiles(std::size_t level) const { return level == 0 ? m_heights : m_tiles[level]; }
+
+    // Each tile from the tiles of the level below that it covers.
     void buildTiles(std::size_t level)
     {
-        const int shift = kTileShifts[level];
-        const int side = 1 << shift;
-        const std::size_t columns = static_cast<std::size_t>((m_width + side - 1) >> shift);
-        const std::size_t rows = static_cast<std::size_t>((m_height + side - 1) >> shift);
+        const std::vector<std::uint8_t>& finer = tiles(level - 1);
+        const std::size_t finerColumns = m_tileColumns[level - 1];
+        const std::size_t finerRows = static_cast<std::size_t>((m_height + (1 << kTileShifts[level - 1]) - 1) >> kTileShifts[level - 1]);
+        const int ratio = kTileShifts[level] - kTileShifts[level - 1];
+        const std::size_t columns = (finerColumns + (std::size_t{1} << ratio) - 1) >> ratio;
+        const std::size_t rows = (finerRows + (std::size_t{1} << ratio) - 1) >> ratio;
         m_tileColumns[level] = columns;
-        std::vector<std::uint8_t>& tiles = m_tiles[level];
-        tiles.assign(columns * rows, 0);
-        for (int y = 0; y < m_height; ++y) {
-            const std::uint8_t* row = Row(y);
-            std::uint8_t* tileRow = &tiles[static_cast<std::size_t>(y >> shift) * columns];
-            for (int x = 0; x < m_width; ++x) {
-                std::uint8_t& tile = tileRow[x >> shift];
-                tile = std::max(tile, row[x]);
-            }
+        std::vector<std::uint8_t>& coarse = m_tiles[level];
+        coarse.assign(columns * rows, 0);
+        for (std::size_t y = 0; y < finerRows; ++y) {
+            const std::uint8_t* row = &finer[y * finerColumns];
+            std::uint8_t* tileRow = &coarse[(y >> ratio) * columns];
+            for (std::size_t x = 0; x < finerColumns; ++x) tileRow[x >> ratio] = std::max(tileRow[x >> ratio], row[x]);
         }
     }
 
@@ -199,7 +206,7 @@ private:
     int m_height;
     int m_maximum = 0;
     std::vector<std::uint8_t> m_heights;
-    std::array<std::vector<std::uint8_t>, kTileShifts.size()> m_tiles;
+    std::array<std::vector<std::uint8_t>, kTileShifts.size()> m_tiles;  // [0] unused: the cells
     std::array<std::size_t, kTileShifts.size()> m_tileColumns{};
 };
 
@@ -451,42 +458,49 @@ private:
     double m_margin = 0.0;
 };
 
-// 1 / sqrt(s) for the exact integer squared lengths of the neighbour cross products.
-class InverseLengths {
-public:
-    InverseLengths()
-    {
-        m_values.resize(kLargest + 1);
-        for (int s = 0; s <= kLargest; ++s) m_values[static_cast<std::size_t>(s)] = 1.0f / std::sqrt(static_cast<float>(s));
-    }
-    // v's components are whole numbers; v.Normalize() gives the same result.
-    VECTOR3 Normalized(const VECTOR3& v) const
-    {
-        const float inverse = m_values[static_cast<std::size_t>(v.LengthSquared())];
-        return v * inverse;
-    }
-
-private:
-    static constexpr int kLargest = 2 * 255 * 255 + 1;
-    std::vector<float> m_values;
+// Three floats that stay in registers, with the operations of VECTOR3 in its order.
+struct Triple {
+    float x, y, z;
 };
 
-VECTOR3 SurfaceNormal(const InverseLengths& inverse, const HeightField& field, int x, int y)
+inline Triple CrossOf(const Triple& a, const Triple& b)
 {
-    const auto point = [&](int px, int py) {
-        return VECTOR3(static_cast<float>(px), static_cast<float>(field.At(px, py)), static_cast<float>(py));
-    };
-    const VECTOR3 p0 = point(x, y);
-    const VECTOR3 up = point(x, y - 1) - p0;
-    const VECTOR3 right = point(x + 1, y) - p0;
-    const VECTOR3 down = point(x, y + 1) - p0;
-    const VECTOR3 left = point(x - 1, y) - p0;
-    VECTOR3 sum = inverse.Normalized(Cross(right, up));
-    sum = sum + inverse.Normalized(Cross(down, right));
-    sum = sum + inverse.Normalized(Cross(left, down));
-    sum = sum + inverse.Normalized(Cross(up, left));
-    sum.Normalize();
-    return sum;
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+inline Triple Plus(const Triple& a, const Triple& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+// v * (1 / |v|), as VECTOR3::Normalize forms it.
+inline Triple Normalized(const Triple& v)
+{
+    const float inverse = 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return {v.x * inverse, v.y * inverse, v.z * inverse};
+}
+
+// The surface normals of the interior pixels 1 ... width - 2 of an interior row, given the
+// height rows above, at and below it: the normalised sum of the normalised cross products of
+// the vectors to the four direct neighbours. The vectors from pixel (x, h, y) to its
+// neighbours, (x, hu, y - 1) - (x, h, y) and so on, have the whole-number components written
+// below, exactly as the float subtractions give them. The arrays must not overlap.
+VEK_VECTOR_CLONES void RowNormals(const std::uint8_t* __restrict above, const std::uint8_t* __restrict row,
+                                  const std::uint8_t* __restrict below, int width, float* __restrict normalX,
+                                  float* __restrict normalY, float* __restrict normalZ)
+{
+    for (int x = 1; x < width - 1; ++x) {
+        const float height = row[x];
+        const Triple up{0.0f, static_cast<float>(above[x]) - height, -1.0f};
+        const Triple right{1.0f, static_cast<float>(row[x + 1]) - height, 0.0f};
+        const Triple down{0.0f, static_cast<float>(below[x]) - height, 1.0f};
+        const Triple left{-1.0f, static_cast<float>(row[x - 1]) - height, 0.0f};
+        Triple sum = Normalized(CrossOf(right, up));
+        sum = Plus(sum, Normalized(CrossOf(down, right)));
+        sum = Plus(sum, Normalized(CrossOf(left, down)));
+        sum = Plus(sum, Normalized(CrossOf(up, left)));
+        const Triple normal = Normalized(sum);
+        normalX[x] = normal.x;
+        normalY[x] = normal.y;
+        normalZ[x] = normal.z;
+    }
 }
 
 class RowLighter {
@@ -509,7 +523,7 @@ public:
             const ClearRayProof proof(m_field, m_rays[i].Toward());
             if (!proof.Usable()) continue;
             std::vector<std::uint8_t>& lit = m_proven[i];
-            lit.assign(pixels, 0);
+            lit = ZeroedLargeBytes(pixels);
             const long long step = std::min<long long>(threadCount, proof.BandCount());
             std::vector<std::thread> helpers;
             for (long long first = 1; first < step; ++first)
@@ -519,13 +533,26 @@ public:
         }
     }
 
-    void Light(int y, std::uint8_t* out) const
+    // Work space of one thread.
+    struct Scratch {
+        std::vector<float> normalX, normalY, normalZ;
+    };
+
+    void Light(int y, std::uint8_t* out, Scratch& scratch) const
     {
         const int width = m_field.Width();
         const bool borderRow = y == 0 || y == m_field.Height() - 1;
+        const std::size_t size = static_cast<std::size_t>(width);
+        scratch.normalX.resize(size);
+        scratch.normalY.resize(size);
+        scratch.normalZ.resize(size);
+        if (!borderRow)
+            RowNormals(m_field.Row(y - 1), m_field.Row(y), m_field.Row(y + 1), width, scratch.normalX.data(),
+                       scratch.normalY.data(), scratch.normalZ.data());
         for (int x = 0; x < width; ++x) {
             const bool border = borderRow || x == 0 || x == width - 1;
-            const VECTOR3 normal = border ? VECTOR3_ZERO : SurfaceNormal(m_inverse, m_field, x, y);
+            const std::size_t at = static_cast<std::size_t>(x);
+            const VECTOR3 normal = border ? VECTOR3_ZERO : VECTOR3(scratch.normalX[at], scratch.normalY[at], scratch.normalZ[at]);
             VECTOR4 q = m_base;
             for (std::size_t i = 0; i < m_rays.size(); ++i) {
                 float intensity = 1.0f;
@@ -555,7 +582,6 @@ public:
 private:
     const HeightField& m_field;
     VECTOR4 m_base;
-    InverseLengths m_inverse;
     std::vector<ShadowRays> m_rays;
     std::vector<VECTOR4> m_colors;
     std::vector<std::vector<std::uint8_t>> m_proven;  // per light: 1 where the ray is proven clear
@@ -614,7 +640,7 @@ unsigned WorkerCount(const LightmapRequest& request)
 std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(request.width) * 4;
-    std::vector<std::uint8_t> lightmap(rowBytes * request.height, 0);
+    std::vector<std::uint8_t> lightmap = ZeroedLargeBytes(rowBytes * request.height);
     if (request.width == 0 || request.height == 0) return lightmap;
     assert(request.pixels != nullptr);
 
@@ -624,8 +650,9 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
     const int rows = static_cast<int>(request.height);
     RowSchedule schedule(rows);
     const auto work = [&] {
+        RowLighter::Scratch scratch;
         for (int row = schedule.Take(); row >= 0; row = schedule.Take()) {
-            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)]);
+            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)], scratch);
             schedule.Finish(row);
         }
     };
@@ -634,6 +661,7 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
     std::vector<std::thread> workers;
     const unsigned helpers = WorkerCount(request) - 1;
     for (unsigned i = 0; i < helpers; ++i) workers.emplace_back(work);
+    RowLighter::Scratch scratch;
     for (int reported = 0; reported < rows; ++reported) {
         while (!schedule.IsDone(reported)) {
             const int row = schedule.Take();
@@ -641,7 +669,7 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
                 schedule.WaitFor(reported);
                 break;
             }
-            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)]);
+            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)], scratch);
             schedule.Finish(row);
         }
         if (request.progress) request.progress(static_cast<float>(reported) / static_cast<float>(request.height));
