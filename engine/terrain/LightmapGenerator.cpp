@@ -220,6 +220,24 @@ public:
 
     const VECTOR3& Toward() const { return m_lt; }
 
+    // p after count more additions of Lt, exactly as that many single additions give it.
+    VECTOR3 Advanced(VECTOR3 p, std::int64_t count) const
+    {
+        while (count > 0) {
+            const std::int64_t run = std::min({m_stepX.RunLength(p.x), m_stepY.RunLength(p.y), m_stepZ.RunLength(p.z), count});
+            if (run <= 0) {
+                p = p + m_lt;
+                --count;
+                continue;
+            }
+            p.x = m_stepX.Advance(p.x, run);
+            p.y = m_stepY.Advance(p.y, run);
+            p.z = m_stepZ.Advance(p.z, run);
+            count -= run;
+        }
+        return p;
+    }
+
     // Whether the ray from pixel (x, y) reaches the light.
     bool Reaches(int x, int y) const
     {
@@ -304,15 +322,16 @@ private:
 // cells the band's rays can sample are known, and running maxima over the columns toward the
 // light prove rays clear (every cell on the way below the ray) or blocked (a column whose
 // every cell is above the ray, when each column gets a sample). Where a bound is doubtful the
-// ray is left to the march.
+// ray is marched exactly, stepping over runs of columns whose cells its bounds keep below it.
 constexpr std::uint8_t kUnproven = 0;
 constexpr std::uint8_t kProvenClear = 1;
 constexpr std::uint8_t kProvenBlocked = 2;
 
 class ClearRayProof {
 public:
-    ClearRayProof(const HeightField& field, const VECTOR3& lt) : m_field(field)
+    ClearRayProof(const HeightField& field, const ShadowRays& rays) : m_field(field), m_rays(rays)
     {
+        const VECTOR3& lt = rays.Toward();
         m_majorIsX = std::fabs(lt.x) >= std::fabs(lt.z);
         const double major = m_majorIsX ? lt.x : lt.z;
         const double minor = m_majorIsX ? lt.z : lt.x;
@@ -343,14 +362,18 @@ public:
     bool Usable() const { return m_usable; }
 
     // Gives the rays of bands first, first + step, ... their verdicts (one byte per pixel,
-    // row-major): kProvenClear, kProvenBlocked, or left as it is.
+    // row-major): kProvenClear or kProvenBlocked.
     void Prove(std::vector<std::uint8_t>& verdicts, long long first, long long step) const
     {
         long long lowBand = 0, highBand = 0;
         bandRange(lowBand, highBand);
-        std::vector<double> reach(static_cast<std::size_t>(m_majorCount));
-        std::vector<double> wall(static_cast<std::size_t>(m_majorCount));
-        for (long long band = lowBand + first; band <= highBand; band += step) proveBand(band, reach, wall, verdicts);
+        BandBounds bounds;
+        const std::size_t columns = static_cast<std::size_t>(m_majorCount);
+        bounds.reach.resize(columns);
+        bounds.wall.resize(columns);
+        bounds.columnReach.resize(columns);
+        bounds.blockReach.resize((columns + kBlockColumns - 1) / kBlockColumns);
+        for (long long band = lowBand + first; band <= highBand; band += step) proveBand(band, bounds, verdicts);
     }
 
     long long BandCount() const
@@ -361,7 +384,83 @@ public:
     }
 
 private:
+    static constexpr int kBlockColumns = 64;
+
+    // Per column of one band: see proveBand.
+    struct BandBounds {
+        std::vector<double> reach;        // running maxima of columnReach toward the light
+        std::vector<double> wall;
+        std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
+        std::vector<double> blockReach;   // maxima of columnReach over blocks of kBlockColumns
+    };
+
     int heightAt(int major, int minor) const { return m_majorIsX ? m_field.At(major, minor) : m_field.At(minor, major); }
+
+    // The first column from column on toward the light (column itself included) where a ray
+    // whose start is start may be blocked, or -1 if there is none.
+    int firstDoubtfulColumn(const BandBounds& bounds, int column, double start) const
+    {
+        const double limit = start - 1e-6;
+        const auto doubtful = [&](int c) { return bounds.columnReach[static_cast<std::size_t>(c)] > limit; };
+        const auto doubtfulBlock = [&](int b) { return bounds.blockReach[static_cast<std::size_t>(b)] > limit; };
+        if (m_direction < 0) {
+            for (int c = column; c >= 0; --c) {
+                if (c % kBlockColumns == kBlockColumns - 1 && !doubtfulBlock(c / kBlockColumns)) {
+                    c -= kBlockColumns - 1;
+                    continue;
+                }
+                if (doubtful(c)) return c;
+            }
+        } else {
+            for (int c = column; c < m_majorCount; ++c) {
+                if (c % kBlockColumns == 0 && !doubtfulBlock(c / kBlockColumns)) {
+                    c += kBlockColumns - 1;
+                    continue;
+                }
+                if (doubtful(c)) return c;
+            }
+        }
+        return -1;
+    }
+
+    // The ray of pixel (major, minor), marched as the plain form does, except that runs of
+    // positions in columns whose cells stay below the ray are stepped over exactly.
+    bool reachesLight(const BandBounds& bounds, int major, int minor, double start) const
+    {
+        const VECTOR3& lt = m_rays.Toward();
+        const float width = static_cast<float>(m_field.Width());
+        const float height = static_cast<float>(m_field.Height());
+        const float top = static_cast<float>(m_field.Maximum());
+        const int x = m_majorIsX ? major : minor;
+        const int y = m_majorIsX ? minor : major;
+        const auto inside = [&](const VECTOR3& p) { return p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height; };
+        VECTOR3 p(static_cast<float>(x), static_cast<float>(m_field.At(x, y)), static_cast<float>(y));
+        p = p + lt;  // the first position is tested but not sampled
+        if (!inside(p) || p.y >= top) return true;
+        bool sampled = false;
+        for (;;) {
+            const float along = m_majorIsX ? p.x : p.z;
+            const int doubtful = firstDoubtfulColumn(bounds, static_cast<int>(along), start);
+            if (doubtful < 0) return true;
+            // Positions that stay inside the clear columns before the doubtful one; one step of
+            // margin for the rounding of this estimate.
+            const double room = m_direction < 0 ? static_cast<double>(along) - (doubtful + 1.0) : doubtful - static_cast<double>(along);
+            const std::int64_t clear = static_cast<std::int64_t>(room / (m_along + m_error)) - 1;
+            if (clear >= 2) {
+                p = m_rays.Advanced(p, clear);
+                if (!inside(p) || p.y >= top) return true;
+                sampled = true;
+                continue;
+            }
+            const VECTOR3 next = p + lt;
+            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return true;
+            p = next;
+            if (!inside(p)) return true;
+            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return false;
+            sampled = true;
+            if (p.y >= top) return true;
+        }
+    }
 
     // The band of pixel (major, minor): floor(minor - slope * major).
     long long bandOf(int major, int minor) const
@@ -380,9 +479,11 @@ private:
     // Distance bound: a sample in column c is at least (offset(c) - direction * start) away.
     double offset(int column) const { return m_direction < 0 ? -(column + 1.0) : static_cast<double>(column); }
 
-    void proveBand(long long band, std::vector<double>& reach, std::vector<double>& wall, std::vector<std::uint8_t>& verdicts) const
+    void proveBand(long long band, BandBounds& bounds, std::vector<std::uint8_t>& verdicts) const
     {
         constexpr double kNothing = -1e30;
+        std::vector<double>& reach = bounds.reach;
+        std::vector<double>& wall = bounds.wall;
         // reach[c]: highest cell the band can sample in column c, less the least rise there.
         // wall[c]: lowest such cell, less the most rise there, when the whole band is inside
         // the picture in column c and every column gets a sample.
@@ -405,6 +506,12 @@ private:
             const bool inside = low > 0.0 && high < static_cast<double>(m_minorCount) && m_everyColumn;
             wall[at] = inside && lowest <= 255 ? lowest - (offset(column) + 1.0) * m_steepest : kNothing;
         }
+        bounds.columnReach = reach;
+        std::fill(bounds.blockReach.begin(), bounds.blockReach.end(), kNothing);
+        for (std::size_t column = 0; column < reach.size(); ++column) {
+            double& block = bounds.blockReach[column / kBlockColumns];
+            block = std::max(block, reach[column]);
+        }
         // Running maxima over the columns a ray of the band crosses before column c.
         const auto sweep = [&](std::vector<double>& values) {
             if (m_direction < 0) {
@@ -421,29 +528,31 @@ private:
                 if (minor < 0 || minor >= m_minorCount || bandOf(major, minor) != band) continue;
                 const std::size_t pixel = m_majorIsX ? static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(major)
                                                      : static_cast<std::size_t>(major) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(minor);
-                // The first sampled position is two steps out.
-                const int firstColumn = static_cast<int>(std::floor(major + m_direction * (2.0 * m_along - 2.0 * m_error)));
-                if (firstColumn < 0 || firstColumn >= m_majorCount) {
-                    verdicts[pixel] = kProvenClear;
-                    continue;
-                }
-                const double height = heightAt(major, minor);
-                const double start = height - m_direction * static_cast<double>(major) * m_rise;
-                if (reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) {
-                    verdicts[pixel] = kProvenClear;
-                    continue;
-                }
-                // Columns beyond the one the second position may reach hold samples of the
-                // third position on.
-                const int beyond = firstColumn + m_direction;
-                if (beyond < 0 || beyond >= m_majorCount) continue;
-                const double top = height - m_direction * static_cast<double>(major) * m_steepest;
-                if (wall[static_cast<std::size_t>(beyond)] > top + 1e-6) verdicts[pixel] = kProvenBlocked;
+                verdicts[pixel] = verdict(bounds, major, minor);
             }
         }
     }
 
+    std::uint8_t verdict(const BandBounds& bounds, int major, int minor) const
+    {
+        // The first sampled position is two steps out.
+        const int firstColumn = static_cast<int>(std::floor(major + m_direction * (2.0 * m_along - 2.0 * m_error)));
+        if (firstColumn < 0 || firstColumn >= m_majorCount) return kProvenClear;
+        const double height = heightAt(major, minor);
+        const double start = height - m_direction * static_cast<double>(major) * m_rise;
+        if (bounds.reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) return kProvenClear;
+        // Columns beyond the one the second position may reach hold samples of the third
+        // position on.
+        const int beyond = firstColumn + m_direction;
+        if (beyond >= 0 && beyond < m_majorCount) {
+            const double top = height - m_direction * static_cast<double>(major) * m_steepest;
+            if (bounds.wall[static_cast<std::size_t>(beyond)] > top + 1e-6) return kProvenBlocked;
+        }
+        return reachesLight(bounds, major, minor, start) ? kProvenClear : kProvenBlocked;
+    }
+
     const HeightField& m_field;
+    const ShadowRays& m_rays;
     bool m_majorIsX = true;
     bool m_usable = false;
     bool m_everyColumn = false;  // whether one step moves less than a column
@@ -520,7 +629,7 @@ public:
     {
         const std::size_t pixels = static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height());
         for (std::size_t i = 0; i < m_rays.size(); ++i) {
-            const ClearRayProof proof(m_field, m_rays[i].Toward());
+            const ClearRayProof proof(m_field, m_rays[i]);
             if (!proof.Usable()) continue;
             std::vector<std::uint8_t>& lit = m_proven[i];
             lit = ZeroedLargeBytes(pixels);
