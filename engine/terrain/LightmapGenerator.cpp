@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -357,6 +358,20 @@ public:
         m_slope = minor / m_along * m_direction;  // minor change per unit of major coordinate
         const double steps = (m_majorCount + 2.0) / (m_along - positionError) + 2.0;
         m_margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
+        m_columns.resize(static_cast<std::size_t>(m_majorCount));
+        for (int column = 0; column < m_majorCount; ++column) {
+            ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
+            const double a = m_slope * column;
+            const double b = m_slope * (column + 1.0);
+            shape.low = std::min(a, b) - m_margin;
+            shape.high = 1.0 + std::max(a, b) + m_margin;
+            shape.firstRow = static_cast<int>(std::floor(shape.low));
+            shape.lastRow = static_cast<int>(std::floor(shape.high));
+            shape.leastRise = offset(column) * m_rise;
+            shape.mostRise = (offset(column) + 1.0) * m_steepest;
+            shape.bandShift = static_cast<int>(std::floor(-m_slope * column));
+        }
+        m_firstStep = static_cast<int>(std::floor(m_direction * (2.0 * m_along - 2.0 * m_error)));
     }
 
     bool Usable() const { return m_usable; }
@@ -462,12 +477,6 @@ private:
         }
     }
 
-    // The band of pixel (major, minor): floor(minor - slope * major).
-    long long bandOf(int major, int minor) const
-    {
-        return static_cast<long long>(std::floor(static_cast<double>(minor) - m_slope * static_cast<double>(major)));
-    }
-
     void bandRange(long long& low, long long& high) const
     {
         const double corners[] = {0.0, -m_slope * (m_majorCount - 1), static_cast<double>(m_minorCount - 1),
@@ -486,14 +495,12 @@ private:
         std::vector<double>& wall = bounds.wall;
         // reach[c]: highest cell the band can sample in column c, less the least rise there.
         // wall[c]: lowest such cell, less the most rise there, when the whole band is inside
-        // the picture in column c and every column gets a sample.
+        // the picture in column c and every column gets a sample. The band's rays sample
+        // column c between rows band + low and band + high.
         for (int column = 0; column < m_majorCount; ++column) {
-            const double a = m_slope * column;
-            const double b = m_slope * (column + 1.0);
-            const double low = static_cast<double>(band) + std::min(a, b) - m_margin;
-            const double high = static_cast<double>(band) + 1.0 + std::max(a, b) + m_margin;
-            const int first = std::max(0, static_cast<int>(std::floor(std::max(low, -1.0))));
-            const int last = std::min(m_minorCount - 1, static_cast<int>(std::floor(std::min(high, static_cast<double>(m_minorCount)))));
+            const ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
+            const int first = static_cast<int>(std::max<long long>(0, band + shape.firstRow));
+            const int last = static_cast<int>(std::min<long long>(m_minorCount - 1, band + shape.lastRow));
             int highest = -1;
             int lowest = 256;
             for (int row = first; row <= last; ++row) {
@@ -502,9 +509,9 @@ private:
                 lowest = std::min(lowest, cell);
             }
             const std::size_t at = static_cast<std::size_t>(column);
-            reach[at] = highest < 0 ? kNothing : highest - offset(column) * m_rise;
-            const bool inside = low > 0.0 && high < static_cast<double>(m_minorCount) && m_everyColumn;
-            wall[at] = inside && lowest <= 255 ? lowest - (offset(column) + 1.0) * m_steepest : kNothing;
+            reach[at] = highest < 0 ? kNothing : highest - shape.leastRise;
+            const bool inside = band + shape.low > 0.0 && band + shape.high < static_cast<double>(m_minorCount) && m_everyColumn;
+            wall[at] = inside && lowest <= 255 ? lowest - shape.mostRise : kNothing;
         }
         bounds.columnReach = reach;
         std::fill(bounds.blockReach.begin(), bounds.blockReach.end(), kNothing);
@@ -523,20 +530,18 @@ private:
         sweep(reach);
         sweep(wall);
         for (int major = 0; major < m_majorCount; ++major) {
-            const double centre = static_cast<double>(band) + m_slope * major;
-            for (int minor = static_cast<int>(std::ceil(centre)) - 1; minor <= static_cast<int>(std::ceil(centre)) + 1; ++minor) {
-                if (minor < 0 || minor >= m_minorCount || bandOf(major, minor) != band) continue;
-                const std::size_t pixel = m_majorIsX ? static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(major)
-                                                     : static_cast<std::size_t>(major) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(minor);
-                verdicts[pixel] = verdict(bounds, major, minor);
-            }
+            const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
+            if (minor < 0 || minor >= m_minorCount) continue;
+            const std::size_t pixel = m_majorIsX ? static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(major)
+                                                 : static_cast<std::size_t>(major) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(minor);
+            verdicts[pixel] = verdict(bounds, major, static_cast<int>(minor));
         }
     }
 
     std::uint8_t verdict(const BandBounds& bounds, int major, int minor) const
     {
         // The first sampled position is two steps out.
-        const int firstColumn = static_cast<int>(std::floor(major + m_direction * (2.0 * m_along - 2.0 * m_error)));
+        const int firstColumn = major + m_firstStep;
         if (firstColumn < 0 || firstColumn >= m_majorCount) return kProvenClear;
         const double height = heightAt(major, minor);
         const double start = height - m_direction * static_cast<double>(major) * m_rise;
@@ -551,8 +556,21 @@ private:
         return reachesLight(bounds, major, minor, start) ? kProvenClear : kProvenBlocked;
     }
 
+    // What a band's bounds need of each column, the same for every band.
+    struct ColumnShape {
+        double low = 0.0, high = 0.0;    // rows the band's rays sample, less the band
+        int firstRow = 0, lastRow = 0;   // their floors
+        double leastRise = 0.0;          // offset(column) times the least rise per column
+        double mostRise = 0.0;           // (offset(column) + 1) times the most
+        // The band of pixel (column, minor) is minor + bandShift: floor(minor - slope * column),
+        // formed so that each column's pixels fall into consecutive bands.
+        int bandShift = 0;
+    };
+
     const HeightField& m_field;
     const ShadowRays& m_rays;
+    std::vector<ColumnShape> m_columns;
+    int m_firstStep = 0;  // columns from a pixel to the farthest its second position can reach
     bool m_majorIsX = true;
     bool m_usable = false;
     bool m_everyColumn = false;  // whether one step moves less than a column
