@@ -3,6 +3,7 @@
 #include "assets/ImageFile.h"
 #include "assets/Texture.h"
 #include "core/Error.h"
+#include "platform/LargePages.h"
 #include "script/ContentFile.h"
 
 #include <cstddef>
@@ -58,7 +59,7 @@ ERROR_CODE ReadFilePixels(Texture& texture, ContentFile& file, const FilePixelLa
 
     const auto width = static_cast<std::uint32_t>(layout.width);
     const auto height = static_cast<std::uint32_t>(layout.height);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::vector<std::uint8_t> pixels = ZeroedLargeBytes(static_cast<std::size_t>(width) * height * 4);
     if (ReadRows(file, layout, pixels) != ERROR_NONE) return ReportTruncatedImage(file);
 
     const ImageFile::ScaledSize size = ImageFile::SizeAfterScaling(width, height, scale);
