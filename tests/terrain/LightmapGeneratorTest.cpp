@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -166,6 +167,50 @@ TEST(LightmapGenerator, MatchesThePlainFormOnLongRays)
     ExpectSameAsPlain(wide, OneLight({-0.9999f, -0.0137f, 0.0001f}), "long unnormalised ray");
     const Heightmap tall = RandomHeightmap(7, 1030, 22, true);
     ExpectSameAsPlain(tall, OneLight(FromPosition(0.1f, 6.0f, 100.0f)), "long z-major ray");
+}
+
+// Terrain that rises toward the light at the rays' own slope, give or take a unit, so that
+// rays run along it and graze cell tops for hundreds of columns: the bounds decide few of them
+// and the march must step over clear columns exactly. Spikes stand at the edges of runs of 64
+// columns, and the long ramp crosses the position binades at 512 and 1024 and the height
+// binade at 64.
+Heightmap RampAlongTheRays(std::uint32_t w, std::uint32_t h, const VECTOR3& direction, int base, unsigned seed)
+{
+    const VECTOR3 toward(-direction.x, -direction.y, direction.z);
+    const bool majorIsX = std::fabs(toward.x) >= std::fabs(toward.z);
+    const float along = majorIsX ? toward.x : toward.z;
+    const double rise = toward.y / std::fabs(along);
+    const int length = static_cast<int>(majorIsX ? w : h);
+    Heightmap map(w, h);
+    std::mt19937 random(seed);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const int column = static_cast<int>(majorIsX ? x : y);
+            const int travelled = along < 0.0f ? length - 1 - column : column;  // from the far side toward the light
+            int value = static_cast<int>(std::floor(base + travelled * rise)) + static_cast<int>(random() % 4) - 2;
+            if (column % 64 == 63 || column % 64 == 0) value += static_cast<int>(random() % 3);
+            map.Set(static_cast<int>(x), static_cast<int>(y), std::clamp(value, 0, 255));
+        }
+    return map;
+}
+
+TEST(LightmapGenerator, MatchesThePlainFormOnRampsAlongTheRays)
+{
+    const struct {
+        const char* name;
+        std::uint32_t width, height;
+        VECTOR3 direction;
+    } ramps[] = {
+        {"toward -x", 300, 23, FromPosition(-100.0f, 4.0f, 10.0f)},
+        {"toward +x", 260, 19, FromPosition(100.0f, 3.0f, -7.0f)},
+        {"toward +z", 21, 280, FromPosition(8.0f, 5.0f, -90.0f)},
+        {"toward -z", 17, 270, FromPosition(-6.0f, 2.0f, 70.0f)},
+        {"long, toward -x", 1100, 7, FromPosition(-100.0f, 4.0f, 0.3f)},
+    };
+    for (const auto& ramp : ramps)
+        for (int base : {20, 41})
+            ExpectSameAsPlain(RampAlongTheRays(ramp.width, ramp.height, ramp.direction, base, static_cast<unsigned>(base)),
+                              OneLight(ramp.direction), ramp.name);
 }
 
 TEST(LightmapGenerator, SeveralLightsAddUpInOrder)
