@@ -400,6 +400,7 @@ public:
 
 private:
     static constexpr int kBlockColumns = 64;
+    static constexpr int kFirstSteps = 4;
 
     // Per column of one band: see proveBand.
     struct BandBounds {
@@ -418,6 +419,7 @@ private:
         const double limit = start - 1e-6;
         const auto doubtful = [&](int c) { return bounds.columnReach[static_cast<std::size_t>(c)] > limit; };
         const auto doubtfulBlock = [&](int b) { return bounds.blockReach[static_cast<std::size_t>(b)] > limit; };
+        if (bounds.reach[static_cast<std::size_t>(column)] <= limit) return -1;  // all the way to the edge
         if (m_direction < 0) {
             for (int c = column; c >= 0; --c) {
                 if (c % kBlockColumns == kBlockColumns - 1 && !doubtfulBlock(c / kBlockColumns)) {
@@ -453,6 +455,16 @@ private:
         p = p + lt;  // the first position is tested but not sampled
         if (!inside(p) || p.y >= top) return true;
         bool sampled = false;
+        // Most rays the bounds leave open end within a few positions: those go first, one by one.
+        for (int step = 0; step < kFirstSteps; ++step) {
+            const VECTOR3 next = p + lt;
+            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return true;
+            p = next;
+            if (!inside(p)) return true;
+            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return false;
+            sampled = true;
+            if (p.y >= top) return true;
+        }
         for (;;) {
             const float along = m_majorIsX ? p.x : p.z;
             const int doubtful = firstDoubtfulColumn(bounds, static_cast<int>(along), start);
@@ -509,26 +521,28 @@ private:
                 lowest = std::min(lowest, cell);
             }
             const std::size_t at = static_cast<std::size_t>(column);
-            reach[at] = highest < 0 ? kNothing : highest - shape.leastRise;
+            const double columnReach = highest < 0 ? kNothing : highest - shape.leastRise;
+            bounds.columnReach[at] = columnReach;
+            double& block = bounds.blockReach[at / kBlockColumns];
+            block = at % kBlockColumns == 0 ? columnReach : std::max(block, columnReach);
             const bool inside = band + shape.low > 0.0 && band + shape.high < static_cast<double>(m_minorCount) && m_everyColumn;
             wall[at] = inside && lowest <= 255 ? lowest - shape.mostRise : kNothing;
         }
-        bounds.columnReach = reach;
-        std::fill(bounds.blockReach.begin(), bounds.blockReach.end(), kNothing);
-        for (std::size_t column = 0; column < reach.size(); ++column) {
-            double& block = bounds.blockReach[column / kBlockColumns];
-            block = std::max(block, reach[column]);
-        }
         // Running maxima over the columns a ray of the band crosses before column c.
-        const auto sweep = [&](std::vector<double>& values) {
-            if (m_direction < 0) {
-                for (std::size_t column = 1; column < values.size(); ++column) values[column] = std::max(values[column], values[column - 1]);
-            } else {
-                for (std::size_t column = values.size() - 1; column-- > 0;) values[column] = std::max(values[column], values[column + 1]);
+        const std::size_t columns = reach.size();
+        if (m_direction < 0) {
+            reach[0] = bounds.columnReach[0];
+            for (std::size_t column = 1; column < columns; ++column) {
+                reach[column] = std::max(bounds.columnReach[column], reach[column - 1]);
+                wall[column] = std::max(wall[column], wall[column - 1]);
             }
-        };
-        sweep(reach);
-        sweep(wall);
+        } else {
+            reach[columns - 1] = bounds.columnReach[columns - 1];
+            for (std::size_t column = columns - 1; column-- > 0;) {
+                reach[column] = std::max(bounds.columnReach[column], reach[column + 1]);
+                wall[column] = std::max(wall[column], wall[column + 1]);
+            }
+        }
         for (int major = 0; major < m_majorCount; ++major) {
             const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
             if (minor < 0 || minor >= m_minorCount) continue;
