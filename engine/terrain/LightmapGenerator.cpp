@@ -10,12 +10,24 @@
 #include <cassert>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
 
+// How the work is arranged:
+// - For a light whose rays rise (a sun above the horizon), the rays are decided band by band
+//   along the light's direction (ClearRayProof): bounds on the cells a band's rays can meet
+//   prove most rays clear or blocked at once, and the others are marched exactly right there,
+//   stepping over runs of columns that the bounds keep below the ray. The rays of other
+//   lights are marched pixel by pixel (ShadowRays::Reaches), skipping over square tiles of
+//   maximum heights.
+// - Then each row is lit at once: the surface normals of the row, each light's term where its
+//   ray is clear, the colour bytes, all in loops that vectorise and keep the plain form's
+//   float operations and their order.
+// - Both passes are shared among worker threads (bands, then rows); every pixel is computed
+//   the same way whichever thread computes it.
+//
 // How the shadow rays stay exact while skipping:
 //
 // A ray position component v advanced by repeated float addition of d moves by a constant
@@ -166,7 +178,14 @@ public:
         for (std::size_t i = 0; i < count; ++i) m_heights[i] = pixels[i * 4];
         m_maximum = count == 0 ? 0 : *std::max_element(m_heights.begin(), m_heights.end());
         m_tileColumns[0] = width;
+    }
+
+    // The tiles serve only rays that are marched without band bounds.
+    bool HasTiles() const { return m_hasTiles; }
+    void BuildTiles()
+    {
         for (std::size_t level = 1; level < kTileShifts.size(); ++level) buildTiles(level);
+        m_hasTiles = true;
     }
 
     int Width() const { return m_width; }
@@ -176,6 +195,7 @@ public:
     const std::uint8_t* Row(int y) const { return &m_heights[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width)]; }
     int TileMaximum(std::size_t level, int x, int y) const
     {
+        assert(m_hasTiles);
         const int shift = kTileShifts[level];
         return tiles(level)[static_cast<std::size_t>(y >> shift) * m_tileColumns[level] + static_cast<std::size_t>(x >> shift)];
     }
@@ -206,6 +226,7 @@ private:
     int m_width;
     int m_height;
     int m_maximum = 0;
+    bool m_hasTiles = false;
     std::vector<std::uint8_t> m_heights;
     std::array<std::vector<std::uint8_t>, kTileShifts.size()> m_tiles;  // [0] unused: the cells
     std::array<std::size_t, kTileShifts.size()> m_tileColumns{};
@@ -271,6 +292,7 @@ private:
     // Advances p over a stretch of positions that provably cannot block; false if none.
     bool skip(VECTOR3& p) const
     {
+        if (!m_field.HasTiles()) return false;
         const int cellX = static_cast<int>(p.x);
         const int cellZ = static_cast<int>(p.z);
         const bool rising = m_lt.y >= 0.0f;
@@ -644,6 +666,38 @@ VEK_VECTOR_CLONES void RowNormals(const std::uint8_t* __restrict above, const st
     }
 }
 
+// Adds a light whose verdicts are known to the interior pixels 1 ... end - 1 of a row, as the
+// pixel-by-pixel form does: nothing where the normal faces away or the ray is blocked, else
+// colour * min(intensity, 1). The arrays must not overlap.
+VEK_VECTOR_CLONES void AddProvenLight(const float* __restrict normalX, const float* __restrict normalY,
+                                      const float* __restrict normalZ, const std::uint8_t* __restrict verdicts,
+                                      VECTOR3 toward, VECTOR4 colour, float* __restrict red, float* __restrict green,
+                                      float* __restrict blue, float* __restrict alpha, int end)
+{
+    for (int x = 1; x < end; ++x) {
+        float intensity = normalX[x] * toward.x + normalY[x] * toward.y + normalZ[x] * toward.z;
+        const bool lit = !(intensity < 0.0f) & (verdicts[x] == kProvenClear);
+        intensity = intensity > 1.0f ? 1.0f : intensity;
+        red[x] = lit ? red[x] + colour.x * intensity : red[x];
+        green[x] = lit ? green[x] + colour.y * intensity : green[x];
+        blue[x] = lit ? blue[x] + colour.z * intensity : blue[x];
+        alpha[x] = lit ? alpha[x] + colour.w * intensity : alpha[x];
+    }
+}
+
+// ColourByte for a whole row of components into pixels of four bytes.
+VEK_VECTOR_CLONES void StoreColourBytes(const float* __restrict red, const float* __restrict green,
+                                        const float* __restrict blue, const float* __restrict alpha,
+                                        std::uint8_t* __restrict out, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        out[4 * x + 0] = ColourByte(red[x]);
+        out[4 * x + 1] = ColourByte(green[x]);
+        out[4 * x + 2] = ColourByte(blue[x]);
+        out[4 * x + 3] = ColourByte(alpha[x]);
+    }
+}
+
 class RowLighter {
 public:
     RowLighter(const HeightField& field, const LightmapLighting& lighting) : m_field(field), m_base(lighting.base)
@@ -656,13 +710,18 @@ public:
         m_proven.resize(m_rays.size());
     }
 
-    // Finds the rays that certainly reach their light, on threadCount threads.
-    void ProveClearRays(unsigned threadCount)
+    // Decides the rays of each light whose bounds are usable, on threadCount threads.
+    // Returns whether rays of other lights remain to be marched.
+    bool ProveClearRays(unsigned threadCount)
     {
+        bool marching = false;
         const std::size_t pixels = static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height());
         for (std::size_t i = 0; i < m_rays.size(); ++i) {
             const ClearRayProof proof(m_field, m_rays[i]);
-            if (!proof.Usable()) continue;
+            if (!proof.Usable()) {
+                marching = true;
+                continue;
+            }
             std::vector<std::uint8_t>& lit = m_proven[i];
             lit = ZeroedLargeBytes(pixels);
             const long long step = std::min<long long>(threadCount, proof.BandCount());
@@ -672,11 +731,13 @@ public:
             proof.Prove(lit, 0, step);
             for (std::thread& helper : helpers) helper.join();
         }
+        return marching;
     }
 
     // Work space of one thread.
     struct Scratch {
         std::vector<float> normalX, normalY, normalZ;
+        std::array<std::vector<float>, 4> colour;  // the row's r, g, b, a
     };
 
     void Light(int y, std::uint8_t* out, Scratch& scratch) const
@@ -687,40 +748,51 @@ public:
         scratch.normalX.resize(size);
         scratch.normalY.resize(size);
         scratch.normalZ.resize(size);
+        const float base[4] = {m_base.x, m_base.y, m_base.z, m_base.w};
+        for (std::size_t c = 0; c < 4; ++c) scratch.colour[c].assign(size, base[c]);
         if (!borderRow)
             RowNormals(m_field.Row(y - 1), m_field.Row(y), m_field.Row(y + 1), width, scratch.normalX.data(),
                        scratch.normalY.data(), scratch.normalZ.data());
-        for (int x = 0; x < width; ++x) {
-            const bool border = borderRow || x == 0 || x == width - 1;
-            const std::size_t at = static_cast<std::size_t>(x);
-            const VECTOR3 normal = border ? VECTOR3_ZERO : VECTOR3(scratch.normalX[at], scratch.normalY[at], scratch.normalZ[at]);
-            VECTOR4 q = m_base;
-            for (std::size_t i = 0; i < m_rays.size(); ++i) {
-                float intensity = 1.0f;
-                if (!border) {
-                    intensity = Dot(normal, m_rays[i].Toward());
-                    if (intensity < 0.0f) continue;
-                    if (intensity > 1.0f) intensity = 1.0f;
-                }
-                const std::vector<std::uint8_t>& proven = m_proven[i];
-                const std::uint8_t verdict = proven.empty() ? kUnproven : proven[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-                if (verdict == kProvenBlocked) continue;
-                if (verdict == kUnproven && !m_rays[i].Reaches(x, y)) continue;
-                const VECTOR4& k = m_colors[i];
-                q.x += k.x * intensity;
-                q.y += k.y * intensity;
-                q.z += k.z * intensity;
-                q.w += k.w * intensity;
+        for (std::size_t i = 0; i < m_rays.size(); ++i) {
+            const std::vector<std::uint8_t>& proven = m_proven[i];
+            if (borderRow || proven.empty() || width < 3) {
+                for (int x = 0; x < width; ++x) addLight(i, x, y, borderRow || x == 0 || x == width - 1, scratch);
+                continue;
             }
-            std::uint8_t* pixel = out + static_cast<std::size_t>(x) * 4;
-            pixel[0] = ColourByte(q.x);
-            pixel[1] = ColourByte(q.y);
-            pixel[2] = ColourByte(q.z);
-            pixel[3] = ColourByte(q.w);
+            const std::uint8_t* verdicts = &proven[static_cast<std::size_t>(y) * size];
+            AddProvenLight(scratch.normalX.data(), scratch.normalY.data(), scratch.normalZ.data(), verdicts, m_rays[i].Toward(),
+                           m_colors[i], scratch.colour[0].data(), scratch.colour[1].data(), scratch.colour[2].data(),
+                           scratch.colour[3].data(), width - 1);
+            addLight(i, 0, y, true, scratch);
+            addLight(i, width - 1, y, true, scratch);
         }
+        StoreColourBytes(scratch.colour[0].data(), scratch.colour[1].data(), scratch.colour[2].data(), scratch.colour[3].data(),
+                         out, width);
     }
 
 private:
+    // Light i's part of pixel x of row y, one pixel at a time; border pixels take intensity 1.
+    void addLight(std::size_t i, int x, int y, bool border, Scratch& scratch) const
+    {
+        const std::size_t at = static_cast<std::size_t>(x);
+        float intensity = 1.0f;
+        if (!border) {
+            const VECTOR3 normal(scratch.normalX[at], scratch.normalY[at], scratch.normalZ[at]);
+            intensity = Dot(normal, m_rays[i].Toward());
+            if (intensity < 0.0f) return;
+            if (intensity > 1.0f) intensity = 1.0f;
+        }
+        const std::vector<std::uint8_t>& proven = m_proven[i];
+        const std::uint8_t verdict = proven.empty() ? kUnproven : proven[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_field.Width()) + at];
+        if (verdict == kProvenBlocked) return;
+        if (verdict == kUnproven && !m_rays[i].Reaches(x, y)) return;
+        const VECTOR4& k = m_colors[i];
+        scratch.colour[0][at] += k.x * intensity;
+        scratch.colour[1][at] += k.y * intensity;
+        scratch.colour[2][at] += k.z * intensity;
+        scratch.colour[3][at] += k.w * intensity;
+    }
+
     const HeightField& m_field;
     VECTOR4 m_base;
     std::vector<ShadowRays> m_rays;
@@ -785,9 +857,9 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
     if (request.width == 0 || request.height == 0) return lightmap;
     assert(request.pixels != nullptr);
 
-    const HeightField field(request.pixels, request.width, request.height);
+    HeightField field(request.pixels, request.width, request.height);
     RowLighter lighter(field, request.lighting);
-    lighter.ProveClearRays(WorkerCount(request));
+    if (lighter.ProveClearRays(WorkerCount(request))) field.BuildTiles();
     const int rows = static_cast<int>(request.height);
     RowSchedule schedule(rows);
     const auto work = [&] {
