@@ -65,7 +65,7 @@ protected:
         DisplayDefaults::Restore();
         SetSeriousErrorsAreFatal(false);
         Vek::Log::SetLevel(Vek::LOG_FORCED);
-        display().Destroy(hostWindow);
+        if (hostWindow != 0) display().Destroy(hostWindow);
     }
 
     static void* Handle(unsigned long window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
