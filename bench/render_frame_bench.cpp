@@ -12,6 +12,7 @@
 #include "render/RenderBackend.h"
 #include "render/Renderer.h"
 #include "render/VertexArray.h"
+#include "world/NullRenderBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,40 +27,15 @@ namespace {
 
 constexpr int SUBMISSIONS_PER_FRAME = 1000;
 
-class NullBackend : public RenderBackend {
+// Does nothing, but keeps each draw from being optimised away.
+class NullBackend : public NullRenderBackend {
 public:
     const char* ClassName() const override { return "Null renderer"; }
-    ERROR_CODE resetDevice() override { return ERROR_NONE; }
-    void releaseDevice() override {}
-    ERROR_CODE closeDevice() override { return ERROR_NONE; }
-    void ClearBuffers(int, int, int) override {}
-    int BeginScene() override { return 1; }
-    int Present() override { return 1; }
-    ERROR_CODE CreateTexture(Texture*) override { return ERROR_NONE; }
-    ERROR_CODE CreateRendererPrimitiveInfo(PrimitiveInfo*) override { return ERROR_NONE; }
-    void SetTransform(TRANSFORM_TYPE, const MATRIX44&) override {}
-    std::uint32_t ColorToVertexColor(float, float, float, float) const override { return 0; }
     int drawDynamicPrimitives(const PrimitiveInfo* info, int) override
     {
         benchmark::DoNotOptimize(info);
         return 1;
     }
-    int drawStaticPrimitives(const PrimitiveInfo*, int) override { return 1; }
-    int HasPerTextureStates() const override { return 0; }
-    void setRenderFlag(std::uint32_t, int) override {}
-    void setBlendModes(BLEND_MODE, BLEND_MODE) override {}
-    void setTextureProperty(int, std::uint32_t, int) override {}
-    void setColorOp(int, TEXTURE_OP) override {}
-    void setAlphaOp(int, TEXTURE_OP) override {}
-    void setTexCoordIndex(int, int) override {}
-    void setHardwareMaterial() override {}
-    void bindTexture(int) override {}
-    void applyFog() override {}
-    void applyAmbientLight() override {}
-    void setDirectionalLight(int, const VECTOR3&, const VECTOR4&, float) override {}
-    void setPointLight(int, const VECTOR3&, const VECTOR4&, float, float) override {}
-    void setSpotLight(int, const VECTOR3&, const VECTOR3&, const VECTOR4&, float, float, float) override {}
-    void disableLight(int) override {}
 };
 
 class BenchWindow : public Window {
