@@ -5,6 +5,8 @@
 // vector of (key, primitive) records, std::stable_sort, and one call per record. Prints both
 // times and the ratio measured in the same run.
 
+#include "BenchSupport.h"
+
 #include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Material.h"
@@ -18,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,21 +137,6 @@ void PlainBaseline(benchmark::State& state)
 BENCHMARK(RendererFrame);
 BENCHMARK(PlainBaseline);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,17 +159,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not create the renderer\n");
             return 1;
         }
-        RatioReporter reporter;
+        bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         VekEngine::DeleteInstance();
         g_scene = nullptr;
-
-        const auto renderer = reporter.nanoseconds.find("RendererFrame");
-        const auto baseline = reporter.nanoseconds.find("PlainBaseline");
-        if (renderer == reporter.nanoseconds.end() || baseline == reporter.nanoseconds.end() || baseline->second <= 0.0)
-            return 0;  // a filter left one of them out
-        std::printf("ratio renderer/baseline: %.2f (%.0f ns vs %.0f ns per frame of %d submissions)\n",
-                    renderer->second / baseline->second, renderer->second, baseline->second, SUBMISSIONS_PER_FRAME);
+        reporter.PrintRatio("renderer/baseline", "RendererFrame", "PlainBaseline",
+                            "frame of " + std::to_string(SUBMISSIONS_PER_FRAME) + " submissions");
     }
     return 0;
 }
