@@ -70,7 +70,8 @@ protected:
     static inline XTestDisplay* s_display = nullptr;
 };
 
-// An XDisplayTest that collects the engine's log (LOG_LOW and above) for each test.
+// An XDisplayTest that collects the engine's log (LOG_LOW and above) for each test in
+// LogText(); the level goes back to LOG_FORCED after it.
 class XDisplayLogTest : public XDisplayTest {
 protected:
     void SetUp() override
