@@ -3,12 +3,12 @@
 // search and two tick reads. Prints nanoseconds per iteration and the ratios to the
 // baseline measured in the same run.
 
+#include "BenchSupport.h"
+
 #include "core/Profiler.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -19,15 +19,8 @@ constexpr int REPETITIONS = 5;
 template <typename Body>
 double BestNanosecondsPerIteration(Body body)
 {
-    double best = 1e30;
-    for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < ITERATIONS; ++i) body(i);
-        const auto stop = std::chrono::steady_clock::now();
-        const double nanoseconds = std::chrono::duration<double, std::nano>(stop - start).count();
-        best = std::min(best, nanoseconds / ITERATIONS);
-    }
-    return best;
+    const auto run = [&] { for (int i = 0; i < ITERATIONS; ++i) body(i); };
+    return bench::FastestNanoseconds(REPETITIONS, run) / ITERATIONS;
 }
 
 } // namespace

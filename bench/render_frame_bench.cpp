@@ -5,6 +5,8 @@
 // vector of (key, primitive) records, std::stable_sort, and one call per record. Prints both
 // times and the ratio measured in the same run.
 
+#include "BenchSupport.h"
+
 #include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Material.h"
@@ -12,12 +14,12 @@
 #include "render/RenderBackend.h"
 #include "render/Renderer.h"
 #include "render/VertexArray.h"
+#include "world/NullRenderBackend.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,40 +28,15 @@ namespace {
 
 constexpr int SUBMISSIONS_PER_FRAME = 1000;
 
-class NullBackend : public RenderBackend {
+// Does nothing, but keeps each draw from being optimised away.
+class NullBackend : public NullRenderBackend {
 public:
     const char* ClassName() const override { return "Null renderer"; }
-    ERROR_CODE resetDevice() override { return ERROR_NONE; }
-    void releaseDevice() override {}
-    ERROR_CODE closeDevice() override { return ERROR_NONE; }
-    void ClearBuffers(int, int, int) override {}
-    int BeginScene() override { return 1; }
-    int Present() override { return 1; }
-    ERROR_CODE CreateTexture(Texture*) override { return ERROR_NONE; }
-    ERROR_CODE CreateRendererPrimitiveInfo(PrimitiveInfo*) override { return ERROR_NONE; }
-    void SetTransform(TRANSFORM_TYPE, const MATRIX44&) override {}
-    std::uint32_t ColorToVertexColor(float, float, float, float) const override { return 0; }
     int drawDynamicPrimitives(const PrimitiveInfo* info, int) override
     {
         benchmark::DoNotOptimize(info);
         return 1;
     }
-    int drawStaticPrimitives(const PrimitiveInfo*, int) override { return 1; }
-    int HasPerTextureStates() const override { return 0; }
-    void setRenderFlag(std::uint32_t, int) override {}
-    void setBlendModes(BLEND_MODE, BLEND_MODE) override {}
-    void setTextureProperty(int, std::uint32_t, int) override {}
-    void setColorOp(int, TEXTURE_OP) override {}
-    void setAlphaOp(int, TEXTURE_OP) override {}
-    void setTexCoordIndex(int, int) override {}
-    void setHardwareMaterial() override {}
-    void bindTexture(int) override {}
-    void applyFog() override {}
-    void applyAmbientLight() override {}
-    void setDirectionalLight(int, const VECTOR3&, const VECTOR4&, float) override {}
-    void setPointLight(int, const VECTOR3&, const VECTOR4&, float, float) override {}
-    void setSpotLight(int, const VECTOR3&, const VECTOR3&, const VECTOR4&, float, float, float) override {}
-    void disableLight(int) override {}
 };
 
 class BenchWindow : public Window {
@@ -160,21 +137,6 @@ void PlainBaseline(benchmark::State& state)
 BENCHMARK(RendererFrame);
 BENCHMARK(PlainBaseline);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,17 +159,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not create the renderer\n");
             return 1;
         }
-        RatioReporter reporter;
+        bench::RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         VekEngine::DeleteInstance();
         g_scene = nullptr;
-
-        const auto renderer = reporter.nanoseconds.find("RendererFrame");
-        const auto baseline = reporter.nanoseconds.find("PlainBaseline");
-        if (renderer == reporter.nanoseconds.end() || baseline == reporter.nanoseconds.end() || baseline->second <= 0.0)
-            return 0;  // a filter left one of them out
-        std::printf("ratio renderer/baseline: %.2f (%.0f ns vs %.0f ns per frame of %d submissions)\n",
-                    renderer->second / baseline->second, renderer->second, baseline->second, SUBMISSIONS_PER_FRAME);
+        reporter.PrintRatio("renderer/baseline", "RendererFrame", "PlainBaseline",
+                            "frame of " + std::to_string(SUBMISSIONS_PER_FRAME) + " submissions");
     }
     return 0;
 }

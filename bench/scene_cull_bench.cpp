@@ -3,6 +3,8 @@
 // and a short line test. Baselines in the same run test every object's sphere one by one
 // (frustum planes; segment against sphere). Prints both times and the ratios.
 
+#include "BenchSupport.h"
+
 #include "core/Random.h"
 #include "world/LineTests.h"
 #include "world/Object.h"
@@ -10,8 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -42,17 +42,12 @@ FRUSTUM NarrowFrustum()
              {0, -1, 0.09f, 45}}};
 }
 
+// Microseconds per pass.
 template <typename Body>
 double BestMicroseconds(Body body)
 {
-    double best = 1e30;
-    for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int pass = 0; pass < PASSES; ++pass) body();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::micro>(stop - start).count() / PASSES);
-    }
-    return best;
+    const auto run = [&] { for (int pass = 0; pass < PASSES; ++pass) body(); };
+    return bench::FastestNanoseconds(REPETITIONS, run) / (1e3 * PASSES);
 }
 
 bool SphereVisible(const FRUSTUM& frustum, const VECTOR3& centre)

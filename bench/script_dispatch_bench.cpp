@@ -4,6 +4,8 @@
 // strcmp dispatch over the same command names and values. Prints both times and the ratio
 // measured in the same run.
 
+#include "BenchSupport.h"
+
 #include "core/VekEngine.h"
 #include "script/CommandTree.h"
 #include "script/Value.h"
@@ -12,7 +14,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -211,21 +212,6 @@ void PlainBaseline(benchmark::State& state)
 BENCHMARK(EngineScript);
 BENCHMARK(PlainBaseline);
 
-// Prints as usual and keeps each benchmark's real time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, double> nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -239,15 +225,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not create the binding\n");
         return 1;
     }
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     VekEngine::DeleteInstance();
-
-    const auto engine = reporter.nanoseconds.find("EngineScript");
-    const auto baseline = reporter.nanoseconds.find("PlainBaseline");
-    if (engine == reporter.nanoseconds.end() || baseline == reporter.nanoseconds.end() || baseline->second <= 0.0)
-        return 0;  // a filter left one of them out
-    std::printf("ratio engine/baseline: %.2f (%.0f ns vs %.0f ns per %d-command script)\n",
-                engine->second / baseline->second, engine->second, baseline->second, COMMANDS_PER_SCRIPT);
+    reporter.PrintRatio("engine/baseline", "EngineScript", "PlainBaseline",
+                        std::to_string(COMMANDS_PER_SCRIPT) + "-command script");
     return 0;
 }

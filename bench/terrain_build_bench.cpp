@@ -3,6 +3,8 @@
 // heights against the plain per-vertex window loop, checks that both give the same bytes and
 // prints both times and the ratio.
 
+#include "BenchSupport.h"
+
 #include "assets/Texture.h"
 #include "core/Random.h"
 #include "render/VertexArray.h"
@@ -12,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -44,19 +45,6 @@ struct BuiltMesh {
     float highest = 0.0f;
 };
 
-template <typename Body>
-double BestMilliseconds(Body body)
-{
-    double best = 1e30;
-    for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const auto stop = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(stop - start).count());
-    }
-    return best;
-}
-
 } // namespace
 
 int main()
@@ -77,8 +65,8 @@ int main()
         mesh.highest = BuildTerrainMesh(heightmap, grid, settings, *mesh.vertices, mesh.indices, sampling);
         benchmark::DoNotOptimize(mesh.vertices->Data());
     };
-    const double plainTime = BestMilliseconds([&] { build(plain, HEIGHTS_PLAIN); });
-    const double fastTime = BestMilliseconds([&] { build(fast, HEIGHTS_FAST); });
+    const double plainTime = bench::FastestNanoseconds(REPETITIONS, [&] { build(plain, HEIGHTS_PLAIN); }) / 1e6;
+    const double fastTime = bench::FastestNanoseconds(REPETITIONS, [&] { build(fast, HEIGHTS_FAST); }) / 1e6;
 
     const std::size_t bytes = std::size_t{plain.vertices->Count()} * plain.vertices->VertexSize();
     const bool identical = plain.vertices->Count() == fast.vertices->Count() &&

@@ -4,14 +4,14 @@
 // objects that do not want updates begin, while the plain loop checks every object).
 // Prints nanoseconds per object and frame and the ratios to the baselines of the same run.
 
+#include "BenchSupport.h"
+
 #include "core/Log.h"
 #include "world/Object.h"
 #include "world/World.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -25,15 +25,8 @@ constexpr float FRAME_SECONDS = 0.016f;
 template <typename Body>
 double BestNanosecondsPerObject(Body body)
 {
-    double best = 1e30;
-    for (int repetition = 0; repetition < REPETITIONS; ++repetition) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int frame = 0; frame < FRAMES; ++frame) body();
-        const auto stop = std::chrono::steady_clock::now();
-        const double nanoseconds = std::chrono::duration<double, std::nano>(stop - start).count();
-        best = std::min(best, nanoseconds / (static_cast<double>(FRAMES) * OBJECTS));
-    }
-    return best;
+    const auto run = [&] { for (int frame = 0; frame < FRAMES; ++frame) body(); };
+    return bench::FastestNanoseconds(REPETITIONS, run) / (static_cast<double>(FRAMES) * OBJECTS);
 }
 
 // A world of OBJECTS plain objects, of which every updateEvery-th keeps wanting updates;

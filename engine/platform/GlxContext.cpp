@@ -122,6 +122,20 @@ bool GlxContext::SwapBuffers()
     return true;
 }
 
+bool GlxContext::SurfaceExists()
+{
+    X11ErrorTrap trap(m_display);
+    ::Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    // A failed request returns 0 once its error has been read, so no extra round trip.
+    return XGetGeometry(m_display, m_window, &root, &x, &y, &width, &height, &border, &depth) != 0;
+}
+
 void* GlxContext::GetProcAddress(const char* name)
 {
     return reinterpret_cast<void*>(glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));

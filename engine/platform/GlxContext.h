@@ -24,6 +24,7 @@ public:
     void Release() override;
     bool HasContext() const override { return m_context != nullptr; }
     bool SwapBuffers() override;
+    bool SurfaceExists() override;
     void* GetProcAddress(const char* name) override;
 
 private:

@@ -20,6 +20,10 @@ public:
     virtual bool HasContext() const = 0;
     // Shows the back buffer; false when the window is gone.
     virtual bool SwapBuffers() = 0;
+    // False once the window has been destroyed. Drawing into a destroyed window is not
+    // safe with every driver (software rasterisers size their buffers from it), so the
+    // renderer asks before each frame.
+    virtual bool SurfaceExists() = 0;
     // An OpenGL entry point of the current driver, or null.
     virtual void* GetProcAddress(const char* name) = 0;
 };

@@ -221,7 +221,12 @@ void OpenGLRenderer::ClearBuffers(int color, int depth, int stencil)
 
 int OpenGLRenderer::BeginScene()
 {
-    if (ready()) return 1;
+    if (ready()) {
+        m_surfaceGone = !context()->SurfaceExists();
+        if (!m_surfaceGone) return 1;
+        reportPresentFailure();
+        return 0;
+    }
     if (!m_reportedNoContext)
         Vek::Log::Message(Vek::LOG_LOW, "%s has no rendering context: nothing is drawn until a reset succeeds\n",
                           ClassName());
@@ -231,15 +236,21 @@ int OpenGLRenderer::BeginScene()
 
 int OpenGLRenderer::Present()
 {
-    if (!ready()) return 0;
+    if (!ready() || m_surfaceGone) return 0;
     if (context()->SwapBuffers()) {
         m_reportedPresentFailure = false;
         return 1;
     }
+    reportPresentFailure();
+    return 0;
+}
+
+// Once per run of failed frames.
+void OpenGLRenderer::reportPresentFailure()
+{
     if (!m_reportedPresentFailure)
         BaseError(ERROR_FAILED, "%s could not present: the window is gone or cannot be drawn", ClassName());
     m_reportedPresentFailure = true;
-    return 0;
 }
 
 // --- Device copies --------------------------------------------------------------------------

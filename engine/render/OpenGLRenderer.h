@@ -80,6 +80,7 @@ private:
     Window* window() const;
     OpenGLContext* context() const;
     bool ready() const { return m_current; }
+    void reportPresentFailure();
     ERROR_CODE enterFullscreen();
     ERROR_CODE createContext();
     void lookUpMultitexture();
@@ -99,6 +100,7 @@ private:
     bool m_current = false;
     bool m_reportedNoContext = false;
     bool m_reportedPresentFailure = false;
+    bool m_surfaceGone = false;  // found destroyed at the start of this frame
     bool m_fullscreen = false;
     int m_projectionMode = 1;  // of the last draw: 1 for 3D, 0 for screen space
     int m_activeUnit = -1;

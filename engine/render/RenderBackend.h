@@ -16,7 +16,10 @@ struct PrimitiveInfo;
 // What a graphics API must provide beneath the Renderer. The renderer keeps every cache,
 // bucket, light slot and counter itself and calls a backend only for real device work and
 // real state changes, so an OpenGL, a software or a recording backend fits beneath it
-// unchanged. Operations with a body are optional; the rest every backend supplies.
+// unchanged. Operations with a body are optional: their default does nothing, which suits
+// a backend without that feature. The rest (the device cycle, the frame, device copies,
+// transforms, colour packing and the draws) every backend supplies, since the renderer
+// relies on their results or the picture depends on them.
 // A backend reads what it needs (window, display settings, transforms, cached stage
 // textures, fog and ambient values, current material) from the renderer it is attached to.
 class RenderBackend {
@@ -67,29 +70,30 @@ public:
 
     // State changes; the renderer sends only what differs from its caches.
     virtual void applyClearColor() {}
-    virtual void setRenderFlag(std::uint32_t flag, int on) = 0;
-    virtual void setBlendModes(BLEND_MODE source, BLEND_MODE destination) = 0;
+    virtual void setRenderFlag(std::uint32_t /*flag*/, int /*on*/) {}
+    virtual void setBlendModes(BLEND_MODE /*source*/, BLEND_MODE /*destination*/) {}
     virtual void setStencilMode(STENCIL_MODE /*mode*/) {}
-    virtual void setTextureProperty(int stage, std::uint32_t property, int on) = 0;
-    virtual void setColorOp(int stage, TEXTURE_OP op) = 0;
-    virtual void setAlphaOp(int stage, TEXTURE_OP op) = 0;
-    virtual void setTexCoordIndex(int stage, int index) = 0;
+    virtual void setTextureProperty(int /*stage*/, std::uint32_t /*property*/, int /*on*/) {}
+    virtual void setColorOp(int /*stage*/, TEXTURE_OP /*op*/) {}
+    virtual void setAlphaOp(int /*stage*/, TEXTURE_OP /*op*/) {}
+    virtual void setTexCoordIndex(int /*stage*/, int /*index*/) {}
     // Loads the colours of the renderer's current material.
-    virtual void setHardwareMaterial() = 0;
+    virtual void setHardwareMaterial() {}
     // Binds the renderer's cached texture of the stage, or none.
-    virtual void bindTexture(int stage) = 0;
+    virtual void bindTexture(int /*stage*/) {}
     // Loads the renderer's fog colour, start and end, linear.
-    virtual void applyFog() = 0;
+    virtual void applyFog() {}
     // Loads the renderer's ambient colour.
-    virtual void applyAmbientLight() = 0;
+    virtual void applyAmbientLight() {}
     virtual void setHardwareViewport(int /*width*/, int /*height*/) {}
-    virtual void setDirectionalLight(int slot, const VECTOR3& direction, const VECTOR4& color,
-                                     float specularFactor) = 0;
-    virtual void setPointLight(int slot, const VECTOR3& position, const VECTOR4& color, float range,
-                               float specularFactor) = 0;
-    virtual void setSpotLight(int slot, const VECTOR3& position, const VECTOR3& direction, const VECTOR4& color,
-                              float coneAngle, float range, float specularFactor) = 0;
-    virtual void disableLight(int slot) = 0;
+    virtual void setDirectionalLight(int /*slot*/, const VECTOR3& /*direction*/, const VECTOR4& /*color*/,
+                                     float /*specularFactor*/) {}
+    virtual void setPointLight(int /*slot*/, const VECTOR3& /*position*/, const VECTOR4& /*color*/, float /*range*/,
+                               float /*specularFactor*/) {}
+    virtual void setSpotLight(int /*slot*/, const VECTOR3& /*position*/, const VECTOR3& /*direction*/,
+                              const VECTOR4& /*color*/, float /*coneAngle*/, float /*range*/,
+                              float /*specularFactor*/) {}
+    virtual void disableLight(int /*slot*/) {}
 
 protected:
     Renderer* renderer() const { return m_renderer; }

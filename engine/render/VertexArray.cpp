@@ -2,8 +2,10 @@
 
 #include "core/Error.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -61,6 +63,12 @@ public:
     float* GetTexCoord(std::uint32_t i, int) override { return at(i) != nullptr ? at(i)->texCoord : nullptr; }
 };
 
+// Writes the components into a vertex field; a field the format lacks (null) is left alone.
+void Store(float* field, std::initializer_list<float> components)
+{
+    if (field != nullptr) std::copy(components.begin(), components.end(), field);
+}
+
 VertexArray* MakeArray(VERTEX_FORMAT format)
 {
     switch (format) {
@@ -88,30 +96,17 @@ void VertexArray::Allocate(std::uint32_t count)
 
 void VertexArray::SetPosition(std::uint32_t index, const VECTOR3& position)
 {
-    if (float* p = GetPosition(index)) {
-        p[0] = position.x;
-        p[1] = position.y;
-        p[2] = position.z;
-    }
+    Store(GetPosition(index), {position.x, position.y, position.z});
 }
 
 void VertexArray::SetTransformedPosition(std::uint32_t index, const VECTOR4& position)
 {
-    if (float* p = GetTransformedPosition(index)) {
-        p[0] = position.x;
-        p[1] = position.y;
-        p[2] = position.z;
-        p[3] = position.w;
-    }
+    Store(GetTransformedPosition(index), {position.x, position.y, position.z, position.w});
 }
 
 void VertexArray::SetNormal(std::uint32_t index, const VECTOR3& normal)
 {
-    if (float* n = GetNormal(index)) {
-        n[0] = normal.x;
-        n[1] = normal.y;
-        n[2] = normal.z;
-    }
+    Store(GetNormal(index), {normal.x, normal.y, normal.z});
 }
 
 void VertexArray::SetColor(std::uint32_t index, std::uint32_t color)
@@ -127,11 +122,7 @@ int VertexArray::hasTexCoordSet(int set) const
 
 void VertexArray::SetTexCoord(std::uint32_t index, int set, float u, float v)
 {
-    if (!hasTexCoordSet(set)) return;
-    if (float* t = GetTexCoord(index, set)) {
-        t[0] = u;
-        t[1] = v;
-    }
+    if (hasTexCoordSet(set)) Store(GetTexCoord(index, set), {u, v});
 }
 
 ERROR_CODE CreateVertexArray(std::unique_ptr<VertexArray>& result, const char* formatName, std::uint32_t requiredFlags)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "XTestDisplay.h"
+#include "render/DrawingComponent.h"
 
 #include "assets/Texture.h"
 #include "core/Error.h"
@@ -16,22 +17,9 @@
 #include "script/ResourceManager.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-// Stands in for the world's draw pass: runs what the test asks during the frame.
-class DrawingComponent : public EngineComponent {
-public:
-    const char* ClassName() const override { return "Drawing component"; }
-    EngineComponentType ComponentType() const override { return WORLD; }
-    void Draw(Renderer* renderer) override
-    {
-        if (onDraw) onDraw(renderer);
-    }
-    static inline std::function<void(Renderer*)> onDraw;
-};
 
 // The engine (static library) with its real X11 window component on a host window of a
 // private Xvfb and the OPENGL renderer; the engine's log is collected.
@@ -65,7 +53,7 @@ protected:
         DisplayDefaults::Restore();
         SetSeriousErrorsAreFatal(false);
         Vek::Log::SetLevel(Vek::LOG_FORCED);
-        display().Destroy(hostWindow);
+        if (hostWindow != 0) display().Destroy(hostWindow);
     }
 
     static void* Handle(unsigned long window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include "core/Log.h"
 #include "platform/GlxContext.h"
 #include "platform/X11HostWindow.h"
 #include "render/OpenGLErrors.h"
@@ -14,25 +13,8 @@
 
 namespace {
 
-std::string g_log;
-
-void Capture(const char* text, bool) { g_log += text; }
-
-class GlxContextTest : public XDisplayTest {
+class GlxContextTest : public XDisplayLogTest {
 protected:
-    void SetUp() override
-    {
-        XDisplayTest::SetUp();
-        g_log.clear();
-        Vek::Log::SetSink(Capture);
-        Vek::Log::SetLevel(Vek::LOG_LOW);
-    }
-    void TearDown() override
-    {
-        Vek::Log::SetSink(nullptr);
-        Vek::Log::SetLevel(Vek::LOG_FORCED);
-    }
-
     static bool MakeReady(OpenGLContext& context)
     {
         return context.AcquireSurface() && context.PixelFormatSupportsOpenGL() && context.CreateContext() &&
@@ -44,13 +26,13 @@ TEST_F(GlxContextTest, ClearsTheHostWindowThroughTheEnginesConnection)
 {
     const Window id = display().CreateTopLevel(40, 30);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     GlxContext context(window.GetDisplay(), id);
-    ASSERT_TRUE(MakeReady(context)) << g_log;
+    ASSERT_TRUE(MakeReady(context)) << LogText();
     EXPECT_NE(context.GetProcAddress("glActiveTextureARB"), nullptr);
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    ASSERT_TRUE(context.SwapBuffers()) << g_log;
+    ASSERT_TRUE(context.SwapBuffers()) << LogText();
     glFinish();
     const std::vector<std::uint32_t> pixels = display().ReadPixels(id, 40, 30);
     ASSERT_EQ(pixels.size(), 40u * 30u);
@@ -64,14 +46,14 @@ TEST_F(GlxContextTest, OpenGLErrorsAreReportedWithTheirLabel)
 {
     const Window id = display().CreateTopLevel(16, 16);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     GlxContext context(window.GetDisplay(), id);
-    ASSERT_TRUE(MakeReady(context)) << g_log;
+    ASSERT_TRUE(MakeReady(context)) << LogText();
     EXPECT_EQ(CheckOpenGLError("quiet"), ERROR_NONE);
     glEnable(0x1234);         // not a capability
     glTexParameteri(0x1234, GL_TEXTURE_MIN_FILTER, GL_NEAREST);  // queued behind it
     EXPECT_EQ(CheckOpenGLError("CreateTexture"), ERROR_FAILED);
-    EXPECT_NE(g_log.find("*** ERROR:  OpenGL: Invalid enum (CreateTexture)"), std::string::npos) << g_log;
+    EXPECT_NE(LogText().find("*** ERROR:  OpenGL: Invalid enum (CreateTexture)"), std::string::npos) << LogText();
     EXPECT_EQ(CheckOpenGLError("after"), ERROR_NONE) << "the queued error went with the first";
     context.Release();
     display().Destroy(id);
@@ -93,13 +75,13 @@ TEST_F(GlxContextTest, AVanishedWindowFailsToPresentWithoutEndingTheProcess)
 {
     const Window id = display().CreateTopLevel(16, 16);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     GlxContext context(window.GetDisplay(), id);
-    ASSERT_TRUE(MakeReady(context)) << g_log;
+    ASSERT_TRUE(MakeReady(context)) << LogText();
     display().Destroy(id);
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_FALSE(context.SwapBuffers());
-    EXPECT_NE(g_log.find("glXSwapBuffers failed"), std::string::npos) << g_log;
+    EXPECT_NE(LogText().find("glXSwapBuffers failed"), std::string::npos) << LogText();
     context.Release();
 }
 
@@ -107,14 +89,14 @@ TEST_F(GlxContextTest, ContextStepsFailInOrderWithoutASurface)
 {
     const Window id = display().CreateTopLevel(16, 16);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     GlxContext context(window.GetDisplay(), id);
     EXPECT_FALSE(context.CreateContext());
     EXPECT_FALSE(context.MakeCurrent());
     EXPECT_FALSE(context.SwapBuffers());
     display().Destroy(id);
     EXPECT_FALSE(context.AcquireSurface());
-    EXPECT_NE(g_log.find("reading the window's visual failed"), std::string::npos) << g_log;
+    EXPECT_NE(LogText().find("reading the window's visual failed"), std::string::npos) << LogText();
 }
 
 } // namespace

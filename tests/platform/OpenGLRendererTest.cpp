@@ -67,6 +67,24 @@ TEST_F(OpenGLRendererTest, RemovingTheWindowShutsTheRendererDown)
     }
 }
 
+// A host may destroy its window before it removes the engine's window component. Drawing
+// into the destroyed window is not safe with software rasterisers, so no frame is drawn:
+// the failure is reported once and nothing reaches GLX.
+TEST_F(OpenGLRendererTest, AHostWindowDestroyedUnderTheRendererIsNoLongerDrawn)
+{
+    ASSERT_NE(OpenRenderer(), nullptr) << LogText();
+    Frame();
+    display().Destroy(hostWindow);
+    hostWindow = 0;
+    for (int frame = 0; frame < 3; ++frame) engine->Update(0.02f);
+    const std::string& log = LogText();
+    const std::string failure = "OpenGL renderer could not present: the window is gone or cannot be drawn";
+    const std::size_t first = log.find(failure);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(failure, first + 1), std::string::npos) << log;
+    EXPECT_FALSE(LogHas("GLX:")) << log;
+}
+
 // A flat quad seen straight on: a solid ground texture on stage 0 and a two-texel black and
 // white lightmap on stage 1 over the quad's second coordinate set, the rest of the window
 // clear. Columns: black, ground, clear (one pixel of slack at each seam).

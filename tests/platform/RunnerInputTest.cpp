@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -30,8 +29,7 @@ protected:
     {
         XDisplayTest::SetUp();
         if (IsSkipped()) return;
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display().Host(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest";
+        if (!display().HasXTest()) GTEST_SKIP() << "no XTest";
         directory = std::filesystem::temp_directory_path() / ("vek_input_" + std::to_string(getpid()));
         std::filesystem::create_directories(directory);
     }
@@ -82,18 +80,6 @@ protected:
         return 0;
     }
 
-    void Focus(unsigned long window)
-    {
-        XSetInputFocus(display().Host(), window, RevertToParent, CurrentTime);
-        XSync(display().Host(), False);
-    }
-
-    void Key(KeySym keysym, bool press)
-    {
-        XTestFakeKeyEvent(display().Host(), XKeysymToKeycode(display().Host(), keysym), press ? True : False, CurrentTime);
-        XSync(display().Host(), False);
-    }
-
     static void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
     // Waits until the pointer is free (or not), at most a few seconds.
@@ -129,28 +115,28 @@ TEST_F(RunnerInputTest, KeysRunTheirScriptsOnceAndFocusLossIsReported)
     const unsigned long window = FindRunnerWindow();
     ASSERT_NE(window, 0u);
     Wait(200);
-    Focus(window);
+    display().Focus(window);
     Wait(100);
 
-    Key(XK_a, true);
+    display().FakeKey(XK_a, true);
     Wait(1200);  // held past the server's auto-repeat delay
-    Key(XK_a, false);
+    display().FakeKey(XK_a, false);
     Wait(100);
 
-    Key(XK_m, true);
-    Key(XK_m, false);
+    display().FakeKey(XK_m, true);
+    display().FakeKey(XK_m, false);
     EXPECT_TRUE(PointerBecomes(false));
-    Key(XK_r, true);
-    Key(XK_r, false);
+    display().FakeKey(XK_r, true);
+    display().FakeKey(XK_r, false);
     EXPECT_TRUE(PointerBecomes(true));
 
     const unsigned long other = display().CreateTopLevel(16, 16);
-    Focus(other);
+    display().Focus(other);
     Wait(300);
-    Focus(window);
+    display().Focus(window);
     Wait(300);
-    Key(XK_q, true);
-    Key(XK_q, false);
+    display().FakeKey(XK_q, true);
+    display().FakeKey(XK_q, false);
     runner.join();
     display().Destroy(other);
 

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 
-#include "core/Log.h"
 #include "platform/X11ErrorTrap.h"
 #include "platform/X11HostWindow.h"
 
@@ -12,31 +11,13 @@
 
 namespace {
 
-std::string g_log;
-
-void Capture(const char* text, bool) { g_log += text; }
-
-class X11HostWindowTest : public XDisplayTest {
-protected:
-    void SetUp() override
-    {
-        XDisplayTest::SetUp();
-        g_log.clear();
-        Vek::Log::SetSink(Capture);
-        Vek::Log::SetLevel(Vek::LOG_LOW);
-    }
-    void TearDown() override
-    {
-        Vek::Log::SetSink(nullptr);
-        Vek::Log::SetLevel(Vek::LOG_FORCED);
-    }
-};
+using X11HostWindowTest = XDisplayLogTest;
 
 TEST_F(X11HostWindowTest, ReadsTheClientSizeOfAHostWindow)
 {
     const Window id = display().CreateTopLevel(120, 80);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     EXPECT_EQ(window.OpenedWidth(), 120u);
     EXPECT_EQ(window.OpenedHeight(), 80u);
     EXPECT_TRUE(window.IsTopLevel());
@@ -47,14 +28,14 @@ TEST_F(X11HostWindowTest, BadWindowIdsAreReportedNotFatal)
 {
     for (const unsigned long id : {0ul, 0x3ffffffful, static_cast<unsigned long>(DefaultRootWindow(display().Host())) + 12345}) {
         SCOPED_TRACE(id);
-        g_log.clear();
+        ClearLog();
         X11HostWindow window;
         EXPECT_EQ(window.Open(id), ERROR_INVALID_ARGUMENT);
-        EXPECT_NE(g_log.find("*** ERROR: "), std::string::npos) << g_log;
-        EXPECT_NE(g_log.find("is not a window on display"), std::string::npos) << g_log;
+        EXPECT_NE(LogText().find("*** ERROR: "), std::string::npos) << LogText();
+        EXPECT_NE(LogText().find("is not a window on display"), std::string::npos) << LogText();
         EXPECT_EQ(window.GetDisplay(), nullptr);
     }
-    EXPECT_NE(g_log.find("BadWindow"), std::string::npos) << g_log;
+    EXPECT_NE(LogText().find("BadWindow"), std::string::npos) << LogText();
 }
 
 TEST_F(X11HostWindowTest, AChildWindowIsNotTopLevel)
@@ -62,7 +43,7 @@ TEST_F(X11HostWindowTest, AChildWindowIsNotTopLevel)
     const Window parent = display().CreateTopLevel(100, 100);
     const Window child = display().CreateChild(parent, 50, 40);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(child), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(child), ERROR_NONE) << LogText();
     EXPECT_FALSE(window.IsTopLevel());
     display().Destroy(parent);
 }
@@ -74,7 +55,7 @@ TEST_F(X11HostWindowTest, AWindowTransientForAnotherIsNotTopLevel)
     XSetTransientForHint(display().Host(), dialog, owner);
     XSync(display().Host(), False);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(dialog), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(dialog), ERROR_NONE) << LogText();
     EXPECT_FALSE(window.IsTopLevel());
     display().Destroy(dialog);
     display().Destroy(owner);
@@ -84,7 +65,7 @@ TEST_F(X11HostWindowTest, HidingTheCursorGrabsThePointerUntilShownAgain)
 {
     const Window id = display().CreateTopLevel(64, 64);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     ASSERT_TRUE(display().PointerIsFree());
     EXPECT_TRUE(window.HideAndConfineCursor());
     EXPECT_TRUE(window.HideAndConfineCursor());  // twice: still hidden and confined
@@ -101,7 +82,7 @@ TEST_F(X11HostWindowTest, AVanishedWindowFailsEveryRequestWithoutEndingTheProces
 {
     const Window id = display().CreateTopLevel(64, 64);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     display().Destroy(id);
     EXPECT_FALSE(window.HideAndConfineCursor());
     window.ShowCursor();
@@ -119,7 +100,7 @@ TEST_F(X11HostWindowTest, FullscreenIsAskedOfTheWindowManager)
     const Window id = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, 30, 20, 0, 0, 0);
     XSync(host, False);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     ASSERT_TRUE(window.RequestFullscreen(true));
     Atom type = None;
     int format = 0;
@@ -146,7 +127,7 @@ TEST_F(X11HostWindowTest, ErrorsOfOtherConnectionsGoToTheirOwnHandler)
     });
     const Window id = display().CreateTopLevel(16, 16);
     X11HostWindow window;
-    ASSERT_EQ(window.Open(id), ERROR_NONE) << g_log;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
     {
         X11ErrorTrap trap(window.GetDisplay());
         XUnmapWindow(host, 0x3fffffff);  // the host's own mistake, handled while the engine traps

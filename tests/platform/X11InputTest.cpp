@@ -43,8 +43,7 @@ protected:
     {
         XDisplayTest::SetUp();
         if (IsSkipped()) return;
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display().Host(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest";
+        if (!display().HasXTest()) GTEST_SKIP() << "no XTest";
         s_log.clear();
         Vek::Log::SetLevel(Vek::LOG_MEDIUM);
         VekEngine::CreateInstance();
@@ -52,7 +51,7 @@ protected:
         engine->SetLogCallback([](const char* text) { s_log += text; });
         hostWindow = display().CreateTopLevel(64, 48);
         otherWindow = display().CreateTopLevel(32, 32);
-        Focus(hostWindow);
+        display().Focus(hostWindow);
         ASSERT_NE(engine->CreateComponent(WINDOW, reinterpret_cast<void*>(static_cast<std::uintptr_t>(hostWindow))),
                   nullptr);
         input = static_cast<InputManager*>(engine->CreateComponent(INPUT, nullptr));
@@ -67,18 +66,6 @@ protected:
         Vek::Log::SetLevel(Vek::LOG_FORCED);
         display().Destroy(otherWindow);
         display().Destroy(hostWindow);
-    }
-
-    void Focus(unsigned long window)
-    {
-        XSetInputFocus(display().Host(), window, RevertToParent, CurrentTime);
-        XSync(display().Host(), False);
-    }
-
-    void Key(KeySym keysym, bool press)
-    {
-        XTestFakeKeyEvent(display().Host(), XKeysymToKeycode(display().Host(), keysym), press ? True : False, CurrentTime);
-        XSync(display().Host(), False);
     }
 
     // Runs frames for about the given time, letting the server's events arrive.
@@ -119,9 +106,9 @@ protected:
 TEST_F(X11InputTest, HeldKeyRunsItsScriptOnceAndReleasesOnce)
 {
     ASSERT_EQ(Run("BindInputToScript(IK_A, \"Engine(){}\");"), ERROR_NONE);
-    Key(XK_a, true);
+    display().FakeKey(XK_a, true);
     Frames(1200);  // past the server's auto-repeat delay
-    Key(XK_a, false);
+    display().FakeKey(XK_a, false);
     Frames(100);
     EXPECT_EQ(Count("Executing script: 'Engine(){}'...\n"), 1) << s_log;
     const std::vector<std::string> expected = {"13/128", "13/0"};
@@ -131,10 +118,10 @@ TEST_F(X11InputTest, HeldKeyRunsItsScriptOnceAndReleasesOnce)
 TEST_F(X11InputTest, KeypadKeysReportTheSameIdentifierWhateverNumLock)
 {
     for (int numLock = 0; numLock < 2; ++numLock) {
-        Key(XK_KP_Home, true);
-        Key(XK_KP_Home, false);
-        Key(XK_Num_Lock, true);
-        Key(XK_Num_Lock, false);
+        display().FakeKey(XK_KP_Home, true);
+        display().FakeKey(XK_KP_Home, false);
+        display().FakeKey(XK_Num_Lock, true);
+        display().FakeKey(XK_Num_Lock, false);
     }
     Frames(100);
     const std::vector<std::string> expected = {"101/128", "101/0", "99/128", "99/0",
@@ -144,20 +131,20 @@ TEST_F(X11InputTest, KeypadKeysReportTheSameIdentifierWhateverNumLock)
 
 TEST_F(X11InputTest, FocusMovingAwayReleasesHeldKeysAndLosesTheKeyboardOnce)
 {
-    Key(XK_Up, true);
+    display().FakeKey(XK_Up, true);
     Frames(100);
-    Focus(otherWindow);
+    display().Focus(otherWindow);
     Frames(200);
-    Key(XK_Up, false);  // goes to the other window
+    display().FakeKey(XK_Up, false);  // goes to the other window
     Frames(100);
     const std::vector<std::string> expected = {"64/128", "64/0", "0/0"};
     EXPECT_EQ(listener.heard, expected);
     EXPECT_EQ(Count("Lost the keyboard input device.\n"), 1);
 
-    Focus(hostWindow);
+    display().Focus(hostWindow);
     Frames(50);
-    Key(XK_Up, true);
-    Key(XK_Up, false);
+    display().FakeKey(XK_Up, true);
+    display().FakeKey(XK_Up, false);
     Frames(100);
     const std::vector<std::string> again = {"64/128", "64/0", "0/0", "64/128", "64/0"};
     EXPECT_EQ(listener.heard, again);
@@ -173,11 +160,11 @@ TEST_F(X11InputTest, ReleaseMouseAndFocusLossFreeThePointer)
 
     ASSERT_EQ(Run("AcquireMouse();"), ERROR_NONE);
     EXPECT_FALSE(display().PointerIsFree());
-    Focus(otherWindow);
+    display().Focus(otherWindow);
     Frames(100);
     EXPECT_TRUE(display().PointerIsFree());
     EXPECT_EQ(Count("Lost the mouse input device.\n"), 1);
-    Focus(hostWindow);
+    display().Focus(hostWindow);
     Frames(100);
     EXPECT_FALSE(display().PointerIsFree());  // back in the foreground: captured again
     engine->RemoveComponent(INPUT);

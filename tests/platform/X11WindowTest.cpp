@@ -1,6 +1,5 @@
 #include "XTestDisplay.h"
 
-#include "core/Log.h"
 #include "platform/X11Window.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +10,8 @@
 
 namespace {
 
-std::string g_log;
-
-void Capture(const char* text, bool) { g_log += text; }
-
-class X11WindowTest : public XDisplayTest {
+class X11WindowTest : public XDisplayLogTest {
 protected:
-    void SetUp() override
-    {
-        XDisplayTest::SetUp();
-        g_log.clear();
-        Vek::Log::SetSink(Capture);
-    }
-    void TearDown() override { Vek::Log::SetSink(nullptr); }
-
     static std::unique_ptr<X11Window> Wrap(XWindow id)
     {
         return std::unique_ptr<X11Window>(X11Window::Create(reinterpret_cast<void*>(static_cast<std::uintptr_t>(id))));
@@ -47,7 +34,7 @@ TEST_F(X11WindowTest, IsTheWindowComponentOverTheHostsWindow)
 {
     const XWindow id = display().CreateTopLevel(50, 40);
     auto window = Wrap(id);
-    ASSERT_NE(window, nullptr) << g_log;
+    ASSERT_NE(window, nullptr) << LogText();
     EXPECT_STREQ(window->ClassName(), "X11 window");
     EXPECT_EQ(window->ComponentType(), WINDOW);
     EXPECT_EQ(window->Width(), 50u);
@@ -64,8 +51,8 @@ TEST_F(X11WindowTest, FullscreenPlacesTheTopLevelWindowAndLeavingRestoresIt)
     const XWindow id = display().CreateTopLevel(50, 40);
     display().Move(id, 10, 20);
     auto window = Wrap(id);
-    ASSERT_NE(window, nullptr) << g_log;
-    EXPECT_EQ(window->EnterFullscreen(200, 100), 1) << g_log;
+    ASSERT_NE(window, nullptr) << LogText();
+    EXPECT_EQ(window->EnterFullscreen(200, 100), 1) << LogText();
     ExpectGeometry(id, 0, 0, 200, 100);
     window->LeaveFullscreen(120, 90);
     ExpectGeometry(id, 0, 0, 120, 90);
@@ -81,10 +68,10 @@ TEST_F(X11WindowTest, AChildWindowCannotGoFullscreen)
     const XWindow parent = display().CreateTopLevel(100, 100);
     const XWindow child = display().CreateChild(parent, 60, 50);
     auto window = Wrap(child);
-    ASSERT_NE(window, nullptr) << g_log;
+    ASSERT_NE(window, nullptr) << LogText();
     EXPECT_EQ(window->EnterFullscreen(200, 100), 0);
-    EXPECT_NE(g_log.find("*** ERROR:  fullscreen not supported in a window that is not top-most"), std::string::npos)
-        << g_log;
+    EXPECT_NE(LogText().find("*** ERROR:  fullscreen not supported in a window that is not top-most"), std::string::npos)
+        << LogText();
     ExpectGeometry(child, 0, 0, 60, 50);
     window.reset();
     display().Destroy(parent);
@@ -94,7 +81,7 @@ TEST_F(X11WindowTest, AHiddenCursorIsFreedWhileInactiveAndTakenBackAfter)
 {
     const XWindow id = display().CreateTopLevel(50, 40);
     auto window = Wrap(id);
-    ASSERT_NE(window, nullptr) << g_log;
+    ASSERT_NE(window, nullptr) << LogText();
     window->SetCursorVisible(0);
     EXPECT_FALSE(display().PointerIsFree());
     window->Activate(0);
@@ -113,9 +100,9 @@ TEST_F(X11WindowTest, AHiddenCursorIsFreedWhileInactiveAndTakenBackAfter)
 TEST_F(X11WindowTest, ABadWindowIdGivesNoComponent)
 {
     EXPECT_EQ(Wrap(0x3fffffff), nullptr);
-    EXPECT_NE(g_log.find("X11 window: 0x3fffffff is not a window"), std::string::npos) << g_log;
+    EXPECT_NE(LogText().find("X11 window: 0x3fffffff is not a window"), std::string::npos) << LogText();
     EXPECT_EQ(Wrap(0), nullptr);
-    EXPECT_NE(g_log.find("no window id given"), std::string::npos) << g_log;
+    EXPECT_NE(LogText().find("no window id given"), std::string::npos) << LogText();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -119,4 +120,22 @@ bool XTestDisplay::PointerIsFree()
     if (result == GrabSuccess) XUngrabPointer(m_host, CurrentTime);
     XSync(m_host, False);
     return result == GrabSuccess;
+}
+
+bool XTestDisplay::HasXTest()
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XTestQueryExtension(m_host, &event, &error, &major, &minor) != 0;
+}
+
+void XTestDisplay::Focus(XWindow window)
+{
+    XSetInputFocus(m_host, window, RevertToParent, CurrentTime);
+    XSync(m_host, False);
+}
+
+void XTestDisplay::FakeKey(XKeySym keysym, bool press)
+{
+    XTestFakeKeyEvent(m_host, XKeysymToKeycode(m_host, keysym), press ? True : False, CurrentTime);
+    XSync(m_host, False);
 }

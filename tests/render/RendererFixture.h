@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DrawingComponent.h"
 #include "FakeWindow.h"
 #include "RecordingBackend.h"
 #include "core/Error.h"
@@ -13,21 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
-
-// A component whose Draw runs what the test asks, standing in for the world's draw pass.
-class DrawingComponent : public EngineComponent {
-public:
-    const char* ClassName() const override { return "Drawing component"; }
-    EngineComponentType ComponentType() const override { return WORLD; }
-    void Draw(Renderer* renderer) override
-    {
-        if (onDraw) onDraw(renderer);
-    }
-    static inline std::function<void(Renderer*)> onDraw;
-};
 
 // An engine with a fake window, the recording backend registered as "RECORDING" and a
 // drawing component in the WORLD slot; the log is collected.

@@ -50,6 +50,33 @@ TEST(VertexArray, AllocatedVerticesAreZeroAndMissingFieldsIgnoreWrites)
     EXPECT_EQ(oneSet->GetPosition(2), nullptr);  // past the end
 }
 
+TEST(VertexArray, SettersWriteEveryComponentOfTheirVertexOnly)
+{
+    std::unique_ptr<VertexArray> lit, screen;
+    CreateVertexArray(lit, "VERTEX3D2", 0);
+    CreateVertexArray(screen, "VERTEX2D1", 0);
+    lit->Allocate(2);
+    screen->Allocate(2);
+    lit->SetPosition(1, VECTOR3(1.0f, 2.0f, 3.0f));
+    lit->SetNormal(1, VECTOR3(4.0f, 5.0f, 6.0f));
+    lit->SetTexCoord(1, 1, 7.0f, 8.0f);
+    screen->SetTransformedPosition(1, VECTOR4(9.0f, 10.0f, 11.0f, 12.0f));
+    screen->SetColor(1, 0xFF102030u);
+
+    const float* position = lit->GetPosition(1);
+    const float* normal = lit->GetNormal(1);
+    const float* texCoord = lit->GetTexCoord(1, 1);
+    const float* transformed = screen->GetTransformedPosition(1);
+    EXPECT_EQ(std::vector<float>(position, position + 3), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(std::vector<float>(normal, normal + 3), (std::vector<float>{4.0f, 5.0f, 6.0f}));
+    EXPECT_EQ(std::vector<float>(texCoord, texCoord + 2), (std::vector<float>{7.0f, 8.0f}));
+    EXPECT_EQ(std::vector<float>(transformed, transformed + 4), (std::vector<float>{9.0f, 10.0f, 11.0f, 12.0f}));
+    EXPECT_EQ(*screen->GetColor(1), 0xFF102030u);
+    for (VertexArray* array : {lit.get(), screen.get()}) {
+        for (std::uint32_t i = 0; i < array->VertexSize(); ++i) ASSERT_EQ(array->Data()[i], 0) << "vertex 0 touched";
+    }
+}
+
 TEST(PrimitiveInfo, DrawsOnlyInsideItsIndicesAndVertices)
 {
     std::unique_ptr<VertexArray> array;

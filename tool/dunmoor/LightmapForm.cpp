@@ -104,7 +104,9 @@ LightmapForm::LightmapForm(QWidget* parent, std::string engineLibraryPathToUse, 
     connect(&idleTimer, &QTimer::timeout, this, &LightmapForm::Idle);
 }
 
-LightmapForm::~LightmapForm()
+LightmapForm::~LightmapForm() { ReleaseEngine(); }
+
+void LightmapForm::ReleaseEngine()
 {
     idleTimer.stop();
     if (progressForm == this) progressForm = nullptr;

@@ -35,6 +35,10 @@ public:
 
     // The frame window was activated or deactivated.
     void ViewActivated(bool active);
+    // Stops the frame loop and unloads the engine library, which destroys the engine. Must
+    // happen while the render area's native window still exists: the engine draws into it
+    // until it is destroyed. Safe to call more than once.
+    void ReleaseEngine();
 
     bool HasEngine() const { return engine != nullptr; }
     RenderArea* GetRenderArea() const { return renderArea; }

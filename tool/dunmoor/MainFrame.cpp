@@ -6,6 +6,7 @@
 #include "LockIndicators.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -111,6 +112,14 @@ void MainFrame::ShowAbout()
 {
     AboutDialog about(this);
     about.exec();
+}
+
+// Closing a window destroys its native windows, the render area's among them, so the engine
+// goes first.
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) form->ReleaseEngine();
 }
 
 bool MainFrame::event(QEvent* event)

@@ -527,6 +527,8 @@ TEST(DunmoorOnX11, RunsTheThreeStepsWithTheRealEngine)
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     EXPECT_EQ(result.standardError.find(ENGINE_FAILURE_MESSAGE), std::string::npos) << result.standardError;
+    // Exit unloads the engine before the render area's window is destroyed.
+    EXPECT_EQ(result.standardError.find("could not present"), std::string::npos) << result.standardError;
     // How far the bar moves depends on how much of the engine there is; it always ends at 0.
     Lines withoutProgress;
     std::string lastBarPosition;
