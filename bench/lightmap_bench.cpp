@@ -1,16 +1,19 @@
 // Lights a generated 4096 x 4096 fractal heightmap with one low white light (the direction
-// SetPosition(-100, 4, 10) gives, ambient 0.15) and blurs the result at level 3, first with
-// the plain per-pixel march and blur, then with the generator and Texture::Blur. Checks that
-// both pictures are identical and prints the times and their ratio.
+// SetPosition(-100, 4, 10) gives, ambient 0.15) and blurs the result at level 3, with the
+// generator and Texture::Blur (the fastest of three runs) and with the plain per-pixel march
+// and blur (once). Checks that both pictures are identical and prints the times and their
+// ratio.
 //
 // Usage: lightmap_bench [side]   (default 4096; the plain form takes tens of seconds)
 
+#include "BenchSupport.h"
 #include "assets/PlainBlur.h"
 #include "terrain/PlainLightmap.h"
 
 #include "assets/Texture.h"
 #include "terrain/LightmapGenerator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +67,9 @@ std::vector<std::uint8_t> FractalHeightmap(std::uint32_t side)
     return pixels;
 }
 
+// The generator and the blur keep their fastest run; the plain forms run once.
+constexpr int kRepetitions = 3;
+
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -82,24 +88,28 @@ int main(int argc, char** argv)
     lighting.base = {0.15f, 0.15f, 0.15f, 1.0f};
     lighting.lights.push_back({direction, {1.0f, 1.0f, 1.0f, 1.0f}});
 
-    auto start = std::chrono::steady_clock::now();
     LightmapRequest request;
     request.pixels = heightmap.data();
     request.width = side;
     request.height = side;
     request.lighting = lighting;
+    std::vector<std::uint8_t> lit;
+    const double fastLight = bench::FastestNanoseconds(kRepetitions, [&] { lit = GenerateLightmap(request); }) * 1e-9;
     Texture fast;
     fast.width = side;
     fast.height = side;
-    fast.pixels = GenerateLightmap(request);
-    const double fastLight = Seconds(start);
-    start = std::chrono::steady_clock::now();
-    if (fast.Blur(blur) != ERROR_NONE) return 1;
-    const double fastBlur = Seconds(start);
-    std::printf("generator: light %.3f s + blur %.3f s = %.3f s\n", fastLight, fastBlur, fastLight + fastBlur);
+    double fastBlur = 1e30;
+    for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+        fast.pixels = lit;
+        const auto begin = std::chrono::steady_clock::now();
+        if (fast.Blur(blur) != ERROR_NONE) return 1;
+        fastBlur = std::min(fastBlur, Seconds(begin));
+    }
+    std::printf("generator: light %.3f s + blur %.3f s = %.3f s (fastest of %d)\n", fastLight, fastBlur, fastLight + fastBlur,
+                kRepetitions);
     std::fflush(stdout);
 
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     std::vector<std::uint8_t> reference = plain::Lightmap(heightmap.data(), side, side, lighting);
     const double plainLight = Seconds(start);
     start = std::chrono::steady_clock::now();
