@@ -12,5 +12,6 @@
 // Advises large pages for the whole pages inside begin ... begin + bytes (not owned).
 void AdviseLargePages(void* begin, std::size_t bytes);
 
-// count zero bytes in storage advised for large pages before it is first touched.
+// count zero bytes in storage advised for large pages before it is first touched; the pages
+// of a big buffer are filled in by several threads.
 std::vector<std::uint8_t> ZeroedLargeBytes(std::size_t count);
