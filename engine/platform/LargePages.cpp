@@ -11,7 +11,7 @@ namespace {
 // Smaller buffers gain too little to be worth a system call.
 constexpr std::size_t kWorthAdvising = std::size_t{4} << 20;
 // Each worker that fills in pages takes at least this much.
-constexpr std::size_t kPopulatedPerWorker = std::size_t{16} << 20;
+constexpr std::size_t kPopulatedPerWorker = std::size_t{4} << 20;
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 // Calls madvise for the whole pages inside begin ... begin + bytes; false if there are none.
