@@ -850,14 +850,19 @@ unsigned WorkerCount(const LightmapRequest& request)
 
 } // namespace
 
-std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request)
+std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request) { return GenerateLightmap(request, {}); }
+
+std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::vector<std::uint8_t> storage)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(request.width) * 4;
-    std::vector<std::uint8_t> lightmap = ZeroedLargeBytes(rowBytes * request.height);
-    if (request.width == 0 || request.height == 0) return lightmap;
+    if (request.width == 0 || request.height == 0) return {};
     assert(request.pixels != nullptr);
 
+    // The heights are copied before anything is written, so that they may lie in storage.
     HeightField field(request.pixels, request.width, request.height);
+    // Every byte of the lightmap is written below.
+    std::vector<std::uint8_t> lightmap = storage.size() >= rowBytes * request.height ? std::move(storage) : ZeroedLargeBytes(rowBytes * request.height);
+    lightmap.resize(rowBytes * request.height);
     RowLighter lighter(field, request.lighting);
     if (lighter.ProveClearRays(WorkerCount(request))) field.BuildTiles();
     const int rows = static_cast<int>(request.height);

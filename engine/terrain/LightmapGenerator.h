@@ -52,3 +52,8 @@ struct LightmapRequest {
 
 // Returns the lightmap: width * height pixels of 4 bytes (r, g, b, a), rows in heightmap order.
 std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request);
+
+// The same, written into storage's memory when it holds at least that many bytes (saves a
+// fresh buffer). request.pixels may lie in storage, such as the heightmap's own pixels handed
+// over: they are read before storage is written.
+std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::vector<std::uint8_t> storage);

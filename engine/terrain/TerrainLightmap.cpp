@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -79,8 +80,8 @@ ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* outp
     Texture lightmap;
     lightmap.width = heights.width;
     lightmap.height = heights.height;
-    lightmap.pixels = GenerateLightmap(request);
-    heights.pixels = {};
+    // The lightmap takes over the heightmap's pixels once their heights are read.
+    lightmap.pixels = GenerateLightmap(request, std::move(heights.pixels));
 
     if (blurLevel > 0) {
         const ERROR_CODE blurred = lightmap.Blur(blurLevel);

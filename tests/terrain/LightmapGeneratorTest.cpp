@@ -225,6 +225,29 @@ TEST(LightmapGenerator, SeveralLightsAddUpInOrder)
     ExpectSameAsPlain(map, lighting, "four lights");
 }
 
+// The heightmap's own pixels handed over as storage are read before they are overwritten.
+TEST(LightmapGenerator, WritesIntoTheStorageItIsGiven)
+{
+    const Heightmap map = RandomHeightmap(45, 38, 51, true);
+    for (const NamedDirection& entry : {Directions()[1], Directions()[7]}) {
+        const LightmapLighting lighting = OneLight(entry.direction);
+        const std::vector<std::uint8_t> expected = plain::Lightmap(map.pixels.data(), map.width, map.height, lighting);
+        LightmapRequest request;
+        request.width = map.width;
+        request.height = map.height;
+        request.lighting = lighting;
+        std::vector<std::uint8_t> storage = map.pixels;
+        request.pixels = storage.data();
+        const std::uint8_t* memory = storage.data();
+        const std::vector<std::uint8_t> lightmap = GenerateLightmap(request, std::move(storage));
+        EXPECT_EQ(lightmap.data(), memory) << entry.name;
+        EXPECT_EQ(lightmap, expected) << entry.name;
+        // Storage that is too small is not used.
+        request.pixels = map.pixels.data();
+        EXPECT_EQ(GenerateLightmap(request, std::vector<std::uint8_t>(10, 1)), expected) << entry.name;
+    }
+}
+
 TEST(LightmapGenerator, ResultDoesNotDependOnTheThreadCount)
 {
     const Heightmap map = RandomHeightmap(57, 61, 41, true);
