@@ -93,6 +93,7 @@ public:
             // At the bottom of the binade a step toward zero lands on the finer grid below,
             // where the value stays put only when the increment is at most a quarter ulp.
             entry.stuckAtBottom = delta <= 0.25;
+            entry.step = std::copysign(std::ldexp(static_cast<double>(entry.steps), biased - 127 - 23), static_cast<double>(increment));
         }
     }
 
@@ -134,9 +135,7 @@ public:
     double Step(float value) const
     {
         if (m_increment == 0.0f) return 0.0;
-        const std::uint32_t biased = (std::bit_cast<std::uint32_t>(value) >> 23) & 0xffu;
-        return std::copysign(std::ldexp(static_cast<double>(m_entries[biased].steps), static_cast<int>(biased) - 127 - 23),
-                             static_cast<double>(m_increment));
+        return m_entries[(std::bit_cast<std::uint32_t>(value) >> 23) & 0xffu].step;
     }
 
 private:
@@ -146,6 +145,7 @@ private:
         std::int64_t floorDelta = 0;  // floor(|increment| / ulp)
         std::int64_t ceilDelta = 0;   // ceil(|increment| / ulp)
         bool stuckAtBottom = false;   // whether 2^e stays 2^e when stepping toward zero
+        double step = 0.0;            // R ulps with the increment's sign
     };
     float m_increment;
     std::array<Entry, 256> m_entries{};
@@ -236,7 +236,8 @@ private:
 class ShadowRays {
 public:
     ShadowRays(const HeightField& field, const VECTOR3& direction)
-        : m_field(field), m_lt(-direction.x, -direction.y, direction.z), m_stepX(m_lt.x), m_stepY(m_lt.y), m_stepZ(m_lt.z)
+        : m_field(field), m_lt(-direction.x, -direction.y, direction.z), m_stepX(m_lt.x), m_stepY(m_lt.y), m_stepZ(m_lt.z),
+          m_staysInCells(std::max(std::fabs(m_lt.x), std::fabs(m_lt.z)) < 0.25f)
     {
     }
 
@@ -302,7 +303,9 @@ private:
             if (p.y < HarmlessFrom(tileMax)) break;
             chosen = static_cast<int>(level);
         }
-        if (chosen < 0) return false;
+        // Within one cell a ray that crosses cells in a few steps gains too little to pay for
+        // working out the stretch.
+        if (chosen < 0 || (chosen == 0 && !m_staysInCells)) return false;
 
         const std::int64_t runX = m_stepX.RunLength(p.x);
         const std::int64_t runY = m_stepY.RunLength(p.y);
@@ -333,6 +336,7 @@ private:
     StepTable m_stepX;
     StepTable m_stepY;
     StepTable m_stepZ;
+    bool m_staysInCells;  // whether the ray takes at least four steps to cross a cell
 };
 
 // Decides, for a rising light, most rays with one lookup each; the others are marched
