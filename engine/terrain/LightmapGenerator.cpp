@@ -481,15 +481,21 @@ private:
         p = p + lt;  // the first position is tested but not sampled
         if (!inside(p) || p.y >= top) return true;
         bool sampled = false;
+        enum class Outcome { Marching, Lit, Blocked };
+        // One exact addition of Lt and the test of the position it reaches.
+        const auto stepOnce = [&]() {
+            const VECTOR3 next = p + lt;
+            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return Outcome::Lit;
+            p = next;
+            if (!inside(p)) return Outcome::Lit;
+            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return Outcome::Blocked;
+            sampled = true;
+            return p.y >= top ? Outcome::Lit : Outcome::Marching;
+        };
         // Most rays the bounds leave open end within a few positions: those go first, one by one.
         for (int step = 0; step < kFirstSteps; ++step) {
-            const VECTOR3 next = p + lt;
-            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return true;
-            p = next;
-            if (!inside(p)) return true;
-            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return false;
-            sampled = true;
-            if (p.y >= top) return true;
+            const Outcome outcome = stepOnce();
+            if (outcome != Outcome::Marching) return outcome == Outcome::Lit;
         }
         for (;;) {
             const float along = m_majorIsX ? p.x : p.z;
@@ -505,13 +511,8 @@ private:
                 sampled = true;
                 continue;
             }
-            const VECTOR3 next = p + lt;
-            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return true;
-            p = next;
-            if (!inside(p)) return true;
-            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return false;
-            sampled = true;
-            if (p.y >= top) return true;
+            const Outcome outcome = stepOnce();
+            if (outcome != Outcome::Marching) return outcome == Outcome::Lit;
         }
     }
 
