@@ -13,7 +13,6 @@
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
 #include "terrain/TerrainObject.h"
-#include "world/Object.h"
 #include "world/World.h"
 
 #include <cmath>
@@ -224,12 +223,7 @@ ERROR_CODE VekEngine::executeWithTwoValues(CommandTree* command, bool& handled)
     }
     if (Is(command, "Possess") && IsKind(first, VALUE_IDENTIFIER)) {
         // Without a world there is nothing to possess, and nothing is said.
-        World* world = World::Get();
-        Object* object = world != nullptr ? world->Repository().FindObjectOfType(first->text, command->Value(1)) : nullptr;
-        if (object != nullptr) {
-            object->TakeCameraControl();
-            object->TakeInputControl();
-        }
+        if (World* world = World::Get()) world->Possess(first->text, command->Value(1));
         return ERROR_NONE;
     }
     if (Is(command, "CreateComponent") && IsKind(first, VALUE_IDENTIFIER) && IsKind(second, VALUE_IDENTIFIER)) {

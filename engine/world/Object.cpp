@@ -336,6 +336,12 @@ void Object::SetGroundedPosition(const VECTOR3& position)
     SetPosition(placed);
 }
 
+void Object::Possess()
+{
+    TakeCameraControl();
+    TakeInputControl();
+}
+
 Object* Object::GetScriptObject() { return ScriptObject().Ptr(); }
 
 // --- Script commands ------------------------------------------------------------------------
@@ -367,8 +373,7 @@ ERROR_CODE Object::executeWithoutValues(CommandTree* command, bool& handled)
         CameraComponent* camera = CameraComponent::Get();
         if (CameraEffect* effect = AddCameraEffect()) camera->ConfigureEffect(effect, command->Children());
     } else if (Is(command, "Possess")) {
-        TakeCameraControl();
-        TakeInputControl();
+        Possess();
     } else if (Is(command, "TakeCameraControl")) {
         TakeCameraControl();
     } else if (Is(command, "TakeInputControl")) {

@@ -83,6 +83,8 @@ public:
     virtual void NeedsToBeDrawn();
     virtual void TakeCameraControl();
     virtual void TakeInputControl();
+    // Takes the camera, then the input: the object becomes the one the player steers.
+    void Possess();
     virtual void CreateShadow(ShadowManager* manager, SHADOW_TYPE type);
     virtual void UpdateInterfaceSpecific(Interface* interface);
     // 1 and the hit point in hit when the segment hits the object's own geometry.

@@ -310,12 +310,9 @@ ERROR_CODE World::executeWithOneValue(CommandTree* command, bool& handled)
     return ERROR_NONE;
 }
 
-void World::possess(const char* typeName, VALUE* value)
+void World::Possess(const char* typeName, VALUE* value)
 {
-    if (Object* object = m_repository.FindObjectOfType(typeName, value)) {
-        object->TakeCameraControl();
-        object->TakeInputControl();
-    }
+    if (Object* object = m_repository.FindObjectOfType(typeName, value)) object->Possess();
 }
 
 ERROR_CODE World::executeWithTwoValues(CommandTree* command, bool& handled)
@@ -330,7 +327,7 @@ ERROR_CODE World::executeWithTwoValues(CommandTree* command, bool& handled)
             return ERROR_NONE;
         }
         if (Is(command, "Possess")) {
-            possess(first->text, second);
+            Possess(first->text, second);
             return ERROR_NONE;
         }
         if (Is(command, "AllowObjectType") && IsKind(second, VALUE_INT)) return allowObjectType(first->text, second->intValue);

@@ -49,6 +49,8 @@ public:
     unsigned GetObjectsInFrustum(LinkedList<Object*>* out, unsigned long flagMask, unsigned long typeMask, float range);
     unsigned GetObjectsInSphere(LinkedList<Object*>* out, unsigned long flagMask, unsigned long typeMask,
                                 const VECTOR3& centre, float radius);
+    // Possesses the object FindObjectOfType finds for typeName and value; nothing without one.
+    void Possess(const char* typeName, VALUE* value);
     // The nearest hit of the segment in the scene; 1 and *out filled on a hit.
     int TestLine(const CollisionTestInfo& info, CollisionInfo* out);
 
@@ -89,7 +91,6 @@ private:
     ERROR_CODE executeWithMoreValues(CommandTree* command, bool& handled);
     ERROR_CODE allowObjectType(const char* name, int limit);
     ERROR_CODE addObjects(CommandTree* command);
-    void possess(const char* typeName, VALUE* value);
     Object* attachAndActivate(Container<Object*>* entry, SceneNode* parentNode, Object* creator);
     void reportAge();
     void releaseLiveObjects();
