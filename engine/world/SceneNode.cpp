@@ -590,7 +590,7 @@ void SceneNode::drawDebugVolume()
 }
 
 int SceneNode::GetObjectsInFrustum(LinkedList<Object*>* out, const FRUSTUM& frustum, unsigned long flagMask,
-                                   unsigned long typeMask, float range, FRUSTUM_TEST state)
+                                   unsigned long typeMask, FRUSTUM_TEST state)
 {
     // The root is not tested itself, as in the draw traversal: its volume bounds nothing.
     if (state != FRUSTUM_INSIDE && m_parent != nullptr) {
@@ -604,7 +604,7 @@ int SceneNode::GetObjectsInFrustum(LinkedList<Object*>* out, const FRUSTUM& frus
         count = 1;
     }
     for (Container<SceneNode*>* link = m_children.First(); link != nullptr; link = link->next) {
-        count += link->item->GetObjectsInFrustum(out, frustum, flagMask, typeMask, range, state);
+        count += link->item->GetObjectsInFrustum(out, frustum, flagMask, typeMask, state);
     }
     return count;
 }

@@ -65,9 +65,9 @@ public:
     // Appends to *out (the caller's list, with the caller's pool) every object at or below
     // this node whose volume passes the frustum, whose flags share a bit with flagMask and
     // whose type bit is in typeMask (a mask of 0 passes all); returns the number appended.
-    // A parentless node (the root) is not tested itself. range is not used.
+    // A parentless node (the root) is not tested itself.
     int GetObjectsInFrustum(LinkedList<Object*>* out, const FRUSTUM& frustum, unsigned long flagMask,
-                            unsigned long typeMask, float range, FRUSTUM_TEST state);
+                            unsigned long typeMask, FRUSTUM_TEST state);
     // As GetObjectsInFrustum for the sphere centre/radius; camera hosts are not skipped.
     int GetObjectsInSphere(LinkedList<Object*>* out, unsigned long flagMask, unsigned long typeMask,
                            const VECTOR3& centre, float radius, FRUSTUM_TEST state);

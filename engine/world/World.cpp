@@ -141,12 +141,11 @@ Object* World::CreateNonSceneObject(int type, Object* creator)
 }
 
 unsigned World::GetObjectsInFrustum(LinkedList<Object*>* out, unsigned long flagMask, unsigned long typeMask,
-                                    float range)
+                                    float /*range*/)
 {
     EmptyForCaller(out);
     if (CameraComponent* camera = CameraComponent::Get()) {
-        const int count =
-            m_root.GetObjectsInFrustum(out, camera->GetFrustum(), flagMask, typeMask, range, FRUSTUM_INTERSECT);
+        const int count = m_root.GetObjectsInFrustum(out, camera->GetFrustum(), flagMask, typeMask, FRUSTUM_INTERSECT);
         return static_cast<unsigned>(count);
     }
     return m_repository.CollectByFlags(out, flagMask);

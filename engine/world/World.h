@@ -45,7 +45,7 @@ public:
     Object* CreateNonSceneObject(int type, Object* creator);
 
     // out is emptied and filled; a list without a pool gets the library-wide object-list
-    // pool. Both return the number of objects found.
+    // pool. Both return the number of objects found. range is not used.
     unsigned GetObjectsInFrustum(LinkedList<Object*>* out, unsigned long flagMask, unsigned long typeMask, float range);
     unsigned GetObjectsInSphere(LinkedList<Object*>* out, unsigned long flagMask, unsigned long typeMask,
                                 const VECTOR3& centre, float radius);

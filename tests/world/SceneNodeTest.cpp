@@ -374,23 +374,23 @@ TEST_F(SceneGraphTest, FrustumQueryCullsMasksAndSkipsCameraHostGroups)
     seen.SetFlag(HAS_SHADOW, 1);
 
     LinkedList<Object*> found(new ContainerPool<Object*>("QueryResult"));
-    EXPECT_EQ(3, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0, 0, FRUSTUM_INTERSECT))
+    EXPECT_EQ(3, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0, FRUSTUM_INTERSECT))
         << "a camera host without children is returned; the root's own volume is not tested";
     found.Clear();
-    EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, ViewFrustum(), HAS_SHADOW, 0, 0, FRUSTUM_INTERSECT));
+    EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, ViewFrustum(), HAS_SHADOW, 0, FRUSTUM_INTERSECT));
     EXPECT_EQ(&seen, found.First()->item);
     found.Clear();
-    EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0x2, 0, FRUSTUM_INTERSECT));
+    EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0x2, FRUSTUM_INTERSECT));
     EXPECT_EQ(&farAway, found.First()->item);
     found.Clear();
     FRUSTUM beyondTheRootSphere = ViewFrustum();
     beyondTheRootSphere.planes[0] = {0, 0, 1, -15000};
-    EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, beyondTheRootSphere, 0, 0, 0, FRUSTUM_INTERSECT))
+    EXPECT_EQ(1, m_root.GetObjectsInFrustum(&found, beyondTheRootSphere, 0, 0, FRUSTUM_INTERSECT))
         << "the root's own sphere does not limit the query";
     found.Clear();
 
     AddSphereObject(*host.GetSceneNode(), carried, {0, 0, 5}, 1);
-    EXPECT_EQ(2, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0, 0, FRUSTUM_INTERSECT))
+    EXPECT_EQ(2, m_root.GetObjectsInFrustum(&found, ViewFrustum(), 0, 0, FRUSTUM_INTERSECT))
         << "the host's group, children included, is skipped";
     found.Clear();
     EXPECT_EQ(5, m_root.GetObjectsInSphere(&found, 0, 0, {0, 0, 0}, 1e6f, FRUSTUM_INTERSECT))
