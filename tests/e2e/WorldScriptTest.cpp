@@ -32,30 +32,36 @@ ProgramResult RunWorldScript(const std::string& script, std::vector<std::string>
 
 const std::string kTooMany = "*** ERROR:  AddObject 'Object' - too many objects\n";
 
-TEST(WorldScripts, TypeLimitsRefuseObjectsUntilAnExpiredOneMakesRoom)
+// A fixture that fills a type's allowance, lets objects leave, then adds more: its run ends
+// with these errors, and so many of its late objects are too many.
+struct AllowanceCase {
+    const char* name;
+    const char* script;
+    const char* summary;  // the runner's closing line on standard error
+    int tooMany;
+};
+
+class WorldScriptAllowance : public testing::TestWithParam<AllowanceCase> {};
+
+TEST_P(WorldScriptAllowance, RoomIsMadeOnlyByObjectsThatLeft)
 {
-    const ProgramResult run = RunWorldScript("limits.vek", {"--until-exit"});
+    const AllowanceCase& c = GetParam();
+    const ProgramResult run = RunWorldScript(c.script, {"--until-exit"});
     EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
-    EXPECT_TRUE(Contains(run.errors, "vek: the run reported 2 errors\n")) << run.errors;
-    EXPECT_EQ(Occurrences(run.output, kTooMany), 2) << run.output;
+    EXPECT_TRUE(Contains(run.errors, c.summary)) << run.errors;
+    EXPECT_EQ(Occurrences(run.output, kTooMany), c.tooMany) << run.output;
 }
 
-TEST(WorldScripts, ObjectsLeaveDuringTheUpdateWithTheirChildren)
-{
-    const ProgramResult run = RunWorldScript("removal.vek", {"--until-exit"});
-    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
-    EXPECT_TRUE(Contains(run.errors, "vek: the run reported 1 error\n")) << run.errors;
-    // One object stays, so of the five added afterwards exactly one is too many.
-    EXPECT_EQ(Occurrences(run.output, kTooMany), 1) << run.output;
-}
-
-TEST(WorldScripts, AReusedObjectStartsAfresh)
-{
-    const ProgramResult run = RunWorldScript("reuse.vek", {"--until-exit"});
-    EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
-    EXPECT_TRUE(Contains(run.errors, "vek: the run reported 1 error\n")) << run.errors;
-    EXPECT_EQ(Occurrences(run.output, kTooMany), 1) << run.output;
-}
+INSTANTIATE_TEST_SUITE_P(
+    WorldScripts, WorldScriptAllowance,
+    testing::Values(
+        AllowanceCase{"TypeLimitsRefuseObjectsUntilAnExpiredOneMakesRoom", "limits.vek",
+                      "vek: the run reported 2 errors\n", 2},
+        // One object stays, so of the five added afterwards exactly one is too many.
+        AllowanceCase{"ObjectsLeaveDuringTheUpdateWithTheirChildren", "removal.vek",
+                      "vek: the run reported 1 error\n", 1},
+        AllowanceCase{"AReusedObjectStartsAfresh", "reuse.vek", "vek: the run reported 1 error\n", 1}),
+    [](const testing::TestParamInfo<AllowanceCase>& each) { return std::string(each.param.name); });
 
 TEST(WorldScripts, TheAgeIsReportedEveryFifteenSecondsAtMediumVerbosity)
 {
