@@ -2,6 +2,7 @@
 // the Engine interface and real scripts.
 
 #include "LoadedEngine.h"
+#include "OutputText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,8 +18,6 @@ const std::string kFixtures = VEK_E2E_FIXTURES;
 std::string Fixture(const std::string& name) { return kFixtures + "/" + name; }
 
 std::string Text(const VALUE* value) { return value != nullptr ? value->text : "<null>"; }
-
-bool Contains(const std::string& log, const std::string& piece) { return log.find(piece) != std::string::npos; }
 
 class EngineHost : public testing::Test {
 protected:

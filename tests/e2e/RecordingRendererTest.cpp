@@ -1,6 +1,7 @@
 // The renderer core in the engine library of test builds, driven by scripts through the
 // real vek runner: a fake window and the recording backend, so no display is needed.
 
+#include "OutputText.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@ namespace {
 const std::string kRunner = VEK_RUNNER_PATH;
 const std::string kLibrary = VEK_RECORDING_LIBRARY_PATH;
 const std::string kFixtures = std::string(VEK_E2E_FIXTURES) + "/render";
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 // Where piece first occurs after from, or npos.
 std::size_t After(const std::string& text, const std::string& piece, std::size_t from)

@@ -1,5 +1,6 @@
 // The script runner used as a user would: a real process, real scripts.
 
+#include "OutputText.h"
 #include "ProgramRun.h"
 #include "ScratchDirectory.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 const std::string kRunner = VEK_RUNNER_PATH;
 const std::string kFixtures = VEK_E2E_FIXTURES;
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 TEST(Runner, HelpDescribesTheOptions)
 {

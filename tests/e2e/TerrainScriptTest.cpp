@@ -1,6 +1,7 @@
 // The terrain through the real `vek` runner: Dunmoor's own terrain scripts on the sample
 // heightmap, and scattering from a script.
 
+#include "OutputText.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,6 @@ namespace {
 const std::string kRunner = VEK_RUNNER_PATH;
 const std::string kDunmoor = std::string(VEK_CONTENT_DIR) + "/dunmoor";
 const std::string kTerrainFixtures = std::string(VEK_E2E_FIXTURES) + "/terrain";
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
-
-int Occurrences(const std::string& text, const std::string& piece)
-{
-    int count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
-    return count;
-}
-
-std::vector<std::string> ErrorLines(const std::string& output)
-{
-    std::vector<std::string> lines;
-    for (std::size_t at = output.find("*** ERROR"); at != std::string::npos; at = output.find("*** ERROR", at + 1))
-        lines.push_back(output.substr(at, output.find('\n', at) - at));
-    return lines;
-}
 
 TEST(TerrainScripts, DunmoorsTerrainScriptsBuildTheSampleHeightmap)
 {

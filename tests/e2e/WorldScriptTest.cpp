@@ -1,5 +1,6 @@
 // The WORLD component through real scripts run by the real `vek` runner.
 
+#include "OutputText.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,6 @@ namespace {
 
 const std::string kRunner = VEK_RUNNER_PATH;
 const std::string kWorldFixtures = std::string(VEK_E2E_FIXTURES) + "/world";
-
-bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
-
-int Occurrences(const std::string& text, const std::string& piece)
-{
-    int count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++count;
-    return count;
-}
 
 // Runs a world fixture with half-second frames until it exits (at most 20 frames).
 ProgramResult RunWorldScript(const std::string& script, std::vector<std::string> extra = {})
@@ -114,9 +106,7 @@ TEST(WorldScripts, DunmoorsStartScriptSetsUpItsWorld)
     EXPECT_TRUE(Contains(run.output, "Added component World.\n")) << run.output;
     // What still fails names only what later parts of the engine bring, or what needs a
     // window (the renderer, the input reader's devices).
-    for (std::size_t at = run.output.find("*** ERROR"); at != std::string::npos;
-         at = run.output.find("*** ERROR", at + 1)) {
-        const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+    for (const std::string& line : ErrorLines(run.output)) {
         // Without --window the OpenGL renderer has nothing to draw into.
         const bool later = Contains(line, "INPUT") || Contains(line, "CAMERA") || Contains(line, "RENDERER") ||
                            Contains(line, "renderer requires a window") ||
