@@ -3,14 +3,13 @@
 
 #include "OutputText.h"
 #include "ProgramRun.h"
+#include "ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -21,18 +20,14 @@ const std::string kTerrainFixtures = std::string(VEK_E2E_FIXTURES) + "/terrain";
 TEST(TerrainScripts, DunmoorsTerrainScriptsBuildTheSampleHeightmap)
 {
     // Any picture of the heightmap's size serves as its lightmap here.
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("vek_e2e_terrain_" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch);
-    const std::filesystem::path lightmap = scratch / "valley_lightmap.bmp";
-    std::filesystem::copy_file(kDunmoor + "/samples/valley.bmp", lightmap,
-                               std::filesystem::copy_options::overwrite_existing);
+    const ScratchDirectory scratch("e2e_terrain");
+    const std::string lightmap = scratch / "valley_lightmap.bmp";
+    std::filesystem::copy_file(kDunmoor + "/samples/valley.bmp", lightmap);
 
     const ProgramResult run =
         RunProgram({kRunner, "-C", kDunmoor, "--log-level", "medium", "-s", "0=samples/valley.bmp", "-s",
-                    "1=" + lightmap.string(), "--frame-time", "0.1", "--frames", "3",
+                    "1=" + lightmap, "--frame-time", "0.1", "--frames", "3",
                     kTerrainFixtures + "/dunmoor_terrains.vek"});
-    std::filesystem::remove_all(scratch);
     // vek fails a run that reported errors; the only ones left are listed below.
     EXPECT_EQ(run.exitCode, ErrorLines(run.output).empty() ? 0 : 1) << run.output << run.errors;
     EXPECT_EQ(Occurrences(run.output, "creating terrain from heightmap 'samples/valley.bmp'...\n"), 3) << run.output;
