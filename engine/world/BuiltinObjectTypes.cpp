@@ -10,8 +10,6 @@
 
 namespace {
 
-int IdentifyNever(Object* /*object*/, VALUE* /*value*/) { return 0; }
-
 // The classes that later parts of the engine add. Each stands in with a factory that says
 // the type is not available; its record is replaced by the class's own when it arrives.
 enum PendingType : int {

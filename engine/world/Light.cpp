@@ -7,16 +7,6 @@
 #include "world/SceneNode.h"
 #include "world/World.h"
 
-#include <cstring>
-
-namespace {
-
-int IdentifyNever(Object* /*object*/, VALUE* /*value*/) { return 0; }
-
-
-
-} // namespace
-
 ObjectTypeInfo Light::s_typeInfo{"Light", &Light::Create, &IdentifyNever, 0, 0};
 
 Object* Light::Create() { return new Light(); }

@@ -51,8 +51,6 @@ constexpr NamedFlag kScriptFlags[] = {
 constexpr unsigned long kClonedFlags[] = {REQUIRES_UPDATE,   VISIBLE,    LOCK_VIEW, REQUIRES_LIGHTING,
                                           HAS_SHADOW,        COLLIDABLE, BACKGROUND};
 
-int IdentifyNever(Object* /*object*/, VALUE* /*value*/) { return 0; }
-
 // Line tests that look for the ground start this far above and end this far below.
 constexpr float kGroundProbeHeight = 10000.0f;
 

@@ -12,3 +12,6 @@ struct ObjectTypeInfo {
     int index = 0;
     unsigned long typeBit = 0;
 };
+
+// The identify callback of types whose objects no value names: it accepts none.
+inline int IdentifyNever(Object* /*object*/, VALUE* /*value*/) { return 0; }
