@@ -4,6 +4,7 @@
 #include "terrain/TerrainObject.h"
 
 #include "assets/ImageFile.h"
+#include "assets/PictureBlur.h"
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/Log.h"
@@ -19,8 +20,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kLargestBlurLevel = 31;
 
 // No environment: opaque black and no lights.
 LightmapLighting LightingOf(const Environment* environment)
