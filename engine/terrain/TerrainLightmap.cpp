@@ -69,6 +69,8 @@ ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* outp
         if (read != ERROR_NONE) return read;
         heightmapPath = file.Path();
     }
+    if (SameFile(heightmapPath.c_str(), output))
+        return BaseError(ERROR_INVALID_ARGUMENT, "'%s' is the heightmap itself; it is not overwritten by its lightmap", output);
 
     LightmapRequest request;
     request.pixels = heights.pixels.data();
@@ -87,7 +89,5 @@ ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* outp
         if (blurred != ERROR_NONE) return blurred;
     }
     Vek::Log::Message(Vek::LOG_LOW, "\tsaving bitmap '%s'...\n", output);
-    if (SameFile(heightmapPath.c_str(), output))
-        return BaseError(ERROR_INVALID_ARGUMENT, "'%s' is the heightmap itself; it is not overwritten by its lightmap", output);
     return ImageFile::WriteBMP(lightmap, output);
 }
