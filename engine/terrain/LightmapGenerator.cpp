@@ -807,7 +807,7 @@ private:
     VECTOR4 m_base;
     std::vector<ShadowRays> m_rays;
     std::vector<VECTOR4> m_colors;
-    std::vector<std::vector<std::uint8_t>> m_proven;  // per light: 1 where the ray is proven clear
+    std::vector<std::vector<std::uint8_t>> m_proven;  // per light: each pixel's verdict; empty when its rays are marched
 };
 
 // Hands out rows to workers and lets the calling thread report them in order.
