@@ -406,14 +406,14 @@ public:
         m_everyColumn = m_along + positionError < 1.0;
         m_slope = minor / m_along * m_direction;  // minor change per unit of major coordinate
         const double steps = (m_majorCount + 2.0) / (m_along - positionError) + 2.0;
-        m_margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
+        const double margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
         m_columns.resize(static_cast<std::size_t>(m_majorCount));
         for (int column = 0; column < m_majorCount; ++column) {
             ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
             const double a = m_slope * column;
             const double b = m_slope * (column + 1.0);
-            shape.low = std::min(a, b) - m_margin;
-            shape.high = 1.0 + std::max(a, b) + m_margin;
+            shape.low = std::min(a, b) - margin;
+            shape.high = 1.0 + std::max(a, b) + margin;
             shape.firstRow = static_cast<int>(std::floor(shape.low));
             shape.lastRow = static_cast<int>(std::floor(shape.high));
             shape.leastRise = offset(column) * m_rise;
@@ -628,7 +628,6 @@ private:
     double m_rise = 0.0;      // least rise per column
     double m_steepest = 0.0;  // most rise per column
     double m_slope = 0.0;
-    double m_margin = 0.0;
 };
 
 // Three floats that stay in registers, with the operations of VECTOR3 in its order.
