@@ -37,9 +37,3 @@ void InputDeviceBuffer::Deliver(LinkedList<InputData>* out, unsigned maxEvents)
 }
 
 bool InputDeviceBuffer::IsDown(int code) const { return code >= 0 && code < kCodeCount && m_downId[code] != kUp; }
-
-void InputDeviceBuffer::Reset()
-{
-    m_waiting.clear();
-    std::fill(std::begin(m_downId), std::end(m_downId), kUp);
-}

@@ -26,9 +26,6 @@ public:
     // Moves up to maxEvents waiting events to the end of out.
     void Deliver(LinkedList<InputData>* out, unsigned maxEvents);
     bool IsDown(int code) const;
-    std::size_t Waiting() const { return m_waiting.size(); }
-    // Forgets the waiting events and the keys down (the device is gone).
-    void Reset();
 
 private:
     static constexpr int kUp = -2;

@@ -18,7 +18,7 @@ X11ErrorTrap::X11ErrorTrap(Display* display)
 
 X11ErrorTrap::~X11ErrorTrap()
 {
-    XSync(m_display, False);
+    settle();
     assert(g_innermost == this);
     g_innermost = m_outer;
     XSetErrorHandler(m_previousHandler);
@@ -26,7 +26,7 @@ X11ErrorTrap::~X11ErrorTrap()
 
 bool X11ErrorTrap::Failed()
 {
-    XSync(m_display, False);
+    settle();
     return m_firstError.error_code != 0;
 }
 
@@ -36,6 +36,15 @@ const char* X11ErrorTrap::FirstErrorText()
     XGetErrorText(m_display, m_firstError.error_code, m_errorText, sizeof m_errorText);
     m_errorText[sizeof m_errorText - 1] = '\0';
     return m_errorText;
+}
+
+// A reply or error to the last request sent means the server has handled every earlier one
+// and Xlib has read their errors on the way: a trap that ends on a query, or is left right
+// after Failed(), needs no second round trip.
+void X11ErrorTrap::settle()
+{
+    if (XLastKnownRequestProcessed(m_display) + 1 == XNextRequest(m_display)) return;
+    XSync(m_display, False);
 }
 
 void X11ErrorTrap::Clear() { m_firstError = XErrorEvent{}; }

@@ -7,8 +7,9 @@
 // the engine wraps every call that can fail in a trap: the trap installs its own handler,
 // records errors of its connection, and hands errors of every other connection (the
 // host's) to the handler that was installed before. Leaving the trap syncs the
-// connection, so late errors of the wrapped calls are caught too, and puts the previous
-// handler back. Traps nest; single-threaded, as the engine is.
+// connection, so late errors of the wrapped calls are caught too (no round trip when a
+// reply already answered the last request), and puts the previous handler back. Traps
+// nest; single-threaded, as the engine is.
 class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(Display* display);  // display is not owned and outlives the trap
@@ -27,6 +28,8 @@ public:
 
 private:
     static int HandleError(Display* display, XErrorEvent* event);
+    // Waits for the server to handle every request sent so far, unless it already has.
+    void settle();
 
     Display* m_display;
     X11ErrorTrap* m_outer;

@@ -34,8 +34,6 @@ public:
     void SetMouseCaptured(int on) override;
     int MouseCaptured() const override { return m_mouseCaptured ? 1 : 0; }
 
-    bool KeyboardAcquired() const { return m_keyboardAcquired; }
-
 private:
     explicit X11InputReader(Window* window);
 

@@ -235,8 +235,13 @@ private:
 // One light's shadow rays over one height field.
 class ShadowRays {
 public:
+    // How a march ends, or that it goes on.
+    enum class March { Going, Lit, Blocked };
+
     ShadowRays(const HeightField& field, const VECTOR3& direction)
         : m_field(field), m_lt(-direction.x, -direction.y, direction.z), m_stepX(m_lt.x), m_stepY(m_lt.y), m_stepZ(m_lt.z),
+          m_width(static_cast<float>(field.Width())), m_height(static_cast<float>(field.Height())),
+          m_top(static_cast<float>(field.Maximum())), m_rising(m_lt.y > 0.0f),
           m_staysInCells(std::max(std::fabs(m_lt.x), std::fabs(m_lt.z)) < 0.25f)
     {
     }
@@ -261,31 +266,45 @@ public:
         return p;
     }
 
+    // The first position of the ray from pixel (x, y), which is tested but not sampled.
+    VECTOR3 First(int x, int y) const
+    {
+        return VECTOR3(static_cast<float>(x), static_cast<float>(m_field.At(x, y)), static_cast<float>(y)) + m_lt;
+    }
+
+    // Whether the ray reaches the light from p on without another test: p has left the open
+    // rectangle, or the ray rises and its truncated height has reached the highest byte.
+    bool Done(const VECTOR3& p) const
+    {
+        return !(p.x > 0.0f && p.x < m_width && p.z > 0.0f && p.z < m_height) || (m_rising && p.y >= m_top);
+    }
+
+    // One addition of Lt to p and the test of the position it reaches; sampled says whether
+    // p has been sampled, and is set once the new position is.
+    March Step(VECTOR3& p, bool& sampled) const
+    {
+        const VECTOR3 next = p + m_lt;
+        if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return March::Lit;
+        p = next;
+        if (!(p.x > 0.0f && p.x < m_width && p.z > 0.0f && p.z < m_height)) return March::Lit;
+        if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return March::Blocked;
+        sampled = true;
+        return m_rising && p.y >= m_top ? March::Lit : March::Going;
+    }
+
     // Whether the ray from pixel (x, y) reaches the light.
     bool Reaches(int x, int y) const
     {
-        const float width = static_cast<float>(m_field.Width());
-        const float height = static_cast<float>(m_field.Height());
-        const bool rising = m_lt.y > 0.0f;
-        const float top = static_cast<float>(m_field.Maximum());
-        VECTOR3 p(static_cast<float>(x), static_cast<float>(m_field.At(x, y)), static_cast<float>(y));
-        p = p + m_lt;  // the first position is tested but not sampled
-        if (!(p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height)) return true;
-        if (rising && p.y >= top) return true;
+        VECTOR3 p = First(x, y);
+        if (Done(p)) return true;
         bool sampled = false;
         for (;;) {
             if (skip(p)) {
-                if (!(p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height)) return true;
-                if (rising && p.y >= top) return true;
+                if (Done(p)) return true;
                 sampled = true;
             }
-            const VECTOR3 next = p + m_lt;
-            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return true;
-            p = next;
-            if (!(p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height)) return true;
-            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return false;
-            sampled = true;
-            if (rising && p.y >= top) return true;
+            const March march = Step(p, sampled);
+            if (march != March::Going) return march == March::Lit;
         }
     }
 
@@ -336,6 +355,10 @@ private:
     StepTable m_stepX;
     StepTable m_stepY;
     StepTable m_stepZ;
+    float m_width;
+    float m_height;
+    float m_top;     // the map's highest byte
+    bool m_rising;
     bool m_staysInCells;  // whether the ray takes at least four steps to cross a cell
 };
 
@@ -383,14 +406,14 @@ public:
         m_everyColumn = m_along + positionError < 1.0;
         m_slope = minor / m_along * m_direction;  // minor change per unit of major coordinate
         const double steps = (m_majorCount + 2.0) / (m_along - positionError) + 2.0;
-        m_margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
+        const double margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
         m_columns.resize(static_cast<std::size_t>(m_majorCount));
         for (int column = 0; column < m_majorCount; ++column) {
             ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
             const double a = m_slope * column;
             const double b = m_slope * (column + 1.0);
-            shape.low = std::min(a, b) - m_margin;
-            shape.high = 1.0 + std::max(a, b) + m_margin;
+            shape.low = std::min(a, b) - margin;
+            shape.high = 1.0 + std::max(a, b) + margin;
             shape.firstRow = static_cast<int>(std::floor(shape.low));
             shape.lastRow = static_cast<int>(std::floor(shape.high));
             shape.leastRise = offset(column) * m_rise;
@@ -470,32 +493,14 @@ private:
     // positions in columns whose cells stay below the ray are stepped over exactly.
     bool reachesLight(const BandBounds& bounds, int major, int minor, double start) const
     {
-        const VECTOR3& lt = m_rays.Toward();
-        const float width = static_cast<float>(m_field.Width());
-        const float height = static_cast<float>(m_field.Height());
-        const float top = static_cast<float>(m_field.Maximum());
-        const int x = m_majorIsX ? major : minor;
-        const int y = m_majorIsX ? minor : major;
-        const auto inside = [&](const VECTOR3& p) { return p.x > 0.0f && p.x < width && p.z > 0.0f && p.z < height; };
-        VECTOR3 p(static_cast<float>(x), static_cast<float>(m_field.At(x, y)), static_cast<float>(y));
-        p = p + lt;  // the first position is tested but not sampled
-        if (!inside(p) || p.y >= top) return true;
+        using March = ShadowRays::March;
+        VECTOR3 p = m_rays.First(m_majorIsX ? major : minor, m_majorIsX ? minor : major);
+        if (m_rays.Done(p)) return true;
         bool sampled = false;
-        enum class Outcome { Marching, Lit, Blocked };
-        // One exact addition of Lt and the test of the position it reaches.
-        const auto stepOnce = [&]() {
-            const VECTOR3 next = p + lt;
-            if (sampled && next.x == p.x && next.y == p.y && next.z == p.z) return Outcome::Lit;
-            p = next;
-            if (!inside(p)) return Outcome::Lit;
-            if (BlocksRay(m_field.At(static_cast<int>(p.x), static_cast<int>(p.z)), p.y)) return Outcome::Blocked;
-            sampled = true;
-            return p.y >= top ? Outcome::Lit : Outcome::Marching;
-        };
         // Most rays the bounds leave open end within a few positions: those go first, one by one.
         for (int step = 0; step < kFirstSteps; ++step) {
-            const Outcome outcome = stepOnce();
-            if (outcome != Outcome::Marching) return outcome == Outcome::Lit;
+            const March march = m_rays.Step(p, sampled);
+            if (march != March::Going) return march == March::Lit;
         }
         for (;;) {
             const float along = m_majorIsX ? p.x : p.z;
@@ -507,12 +512,12 @@ private:
             const std::int64_t clear = static_cast<std::int64_t>(room / (m_along + m_error)) - 1;
             if (clear >= 2) {
                 p = m_rays.Advanced(p, clear);
-                if (!inside(p) || p.y >= top) return true;
+                if (m_rays.Done(p)) return true;
                 sampled = true;
                 continue;
             }
-            const Outcome outcome = stepOnce();
-            if (outcome != Outcome::Marching) return outcome == Outcome::Lit;
+            const March march = m_rays.Step(p, sampled);
+            if (march != March::Going) return march == March::Lit;
         }
     }
 
@@ -623,7 +628,6 @@ private:
     double m_rise = 0.0;      // least rise per column
     double m_steepest = 0.0;  // most rise per column
     double m_slope = 0.0;
-    double m_margin = 0.0;
 };
 
 // Three floats that stay in registers, with the operations of VECTOR3 in its order.
@@ -802,7 +806,7 @@ private:
     VECTOR4 m_base;
     std::vector<ShadowRays> m_rays;
     std::vector<VECTOR4> m_colors;
-    std::vector<std::vector<std::uint8_t>> m_proven;  // per light: 1 where the ray is proven clear
+    std::vector<std::vector<std::uint8_t>> m_proven;  // per light: each pixel's verdict; empty when its rays are marched
 };
 
 // Hands out rows to workers and lets the calling thread report them in order.

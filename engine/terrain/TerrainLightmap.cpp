@@ -4,6 +4,7 @@
 #include "terrain/TerrainObject.h"
 
 #include "assets/ImageFile.h"
+#include "assets/PictureBlur.h"
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/Log.h"
@@ -19,8 +20,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kLargestBlurLevel = 31;
 
 // No environment: opaque black and no lights.
 LightmapLighting LightingOf(const Environment* environment)
@@ -70,6 +69,8 @@ ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* outp
         if (read != ERROR_NONE) return read;
         heightmapPath = file.Path();
     }
+    if (SameFile(heightmapPath.c_str(), output))
+        return BaseError(ERROR_INVALID_ARGUMENT, "'%s' is the heightmap itself; it is not overwritten by its lightmap", output);
 
     LightmapRequest request;
     request.pixels = heights.pixels.data();
@@ -88,7 +89,5 @@ ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* outp
         if (blurred != ERROR_NONE) return blurred;
     }
     Vek::Log::Message(Vek::LOG_LOW, "\tsaving bitmap '%s'...\n", output);
-    if (SameFile(heightmapPath.c_str(), output))
-        return BaseError(ERROR_INVALID_ARGUMENT, "'%s' is the heightmap itself; it is not overwritten by its lightmap", output);
     return ImageFile::WriteBMP(lightmap, output);
 }

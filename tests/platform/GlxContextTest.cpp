@@ -85,6 +85,26 @@ TEST_F(GlxContextTest, AVanishedWindowFailsToPresentWithoutEndingTheProcess)
     context.Release();
 }
 
+// The renderer asks before every frame, so the question costs one request and its answer.
+TEST_F(GlxContextTest, SurfaceExistsAsksTheServerWithOneRoundTrip)
+{
+    const Window id = display().CreateTopLevel(16, 16);
+    X11HostWindow window;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
+    Display* engine = window.GetDisplay();
+    GlxContext context(engine, id);
+    ASSERT_TRUE(MakeReady(context)) << LogText();
+    XSync(engine, False);
+    unsigned long sent = XNextRequest(engine);
+    EXPECT_TRUE(context.SurfaceExists());
+    EXPECT_EQ(XNextRequest(engine), sent + 1);
+    display().Destroy(id);
+    sent = XNextRequest(engine);
+    EXPECT_FALSE(context.SurfaceExists());
+    EXPECT_EQ(XNextRequest(engine), sent + 1);
+    context.Release();
+}
+
 TEST_F(GlxContextTest, ContextStepsFailInOrderWithoutASurface)
 {
     const Window id = display().CreateTopLevel(16, 16);

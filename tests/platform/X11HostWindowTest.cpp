@@ -116,6 +116,53 @@ TEST_F(X11HostWindowTest, FullscreenIsAskedOfTheWindowManager)
     display().Destroy(id);
 }
 
+// Each sync is a round trip; a trap adds none where a reply has already answered its requests.
+TEST_F(X11HostWindowTest, ATrapSyncsOnlyWhatNoReplyHasAnswered)
+{
+    const Window id = display().CreateTopLevel(16, 16);
+    X11HostWindow window;
+    ASSERT_EQ(window.Open(id), ERROR_NONE) << LogText();
+    Display* engine = window.GetDisplay();
+    const Window missing = 0x3fffffff;
+    // One request with a reply (or an error in its place).
+    const auto readGeometry = [engine](Window of) {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        return XGetGeometry(engine, of, &root, &x, &y, &width, &height, &border, &depth);
+    };
+    XSync(engine, False);
+    unsigned long sent = XNextRequest(engine);
+    {
+        X11ErrorTrap trap(engine);
+        EXPECT_EQ(readGeometry(missing), 0);
+        EXPECT_TRUE(trap.Failed());
+    }
+    EXPECT_EQ(XNextRequest(engine), sent + 1) << "the query's error answered it";
+    sent = XNextRequest(engine);
+    {
+        X11ErrorTrap trap(engine);
+        XUnmapWindow(engine, missing);  // its error arrives before the reply that follows
+        EXPECT_NE(readGeometry(id), 0);
+        EXPECT_TRUE(trap.Failed());
+    }
+    EXPECT_EQ(XNextRequest(engine), sent + 2) << "the reply answered both requests";
+    sent = XNextRequest(engine);
+    {
+        X11ErrorTrap trap(engine);
+        XUnmapWindow(engine, missing);  // no reply: only a sync brings its error
+        EXPECT_TRUE(trap.Failed());
+    }
+    EXPECT_EQ(XNextRequest(engine), sent + 2) << "one sync, by Failed()";
+    sent = XNextRequest(engine);
+    {
+        X11ErrorTrap trap(engine);
+        XUnmapWindow(engine, missing);
+    }
+    EXPECT_EQ(XNextRequest(engine), sent + 2) << "leaving the trap synced";
+    display().Destroy(id);
+}
+
 TEST_F(X11HostWindowTest, ErrorsOfOtherConnectionsGoToTheirOwnHandler)
 {
     static int s_hostErrors = 0;

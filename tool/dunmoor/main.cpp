@@ -94,14 +94,20 @@ bool AsksForLightmap(int argc, char** argv)
     return false;
 }
 
+// Names the program and reads its command line; --help and --version answer and exit here.
+void ProcessCommandLine(QCoreApplication& application, QCommandLineParser& parser)
+{
+    DescribeProgram(application);
+    ConfigureParser(parser);
+    parser.process(application);
+}
+
 // --help and --version answer without a display.
 int ShowInformation(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    DescribeProgram(application);
     QCommandLineParser parser;
-    ConfigureParser(parser);
-    parser.process(application);
+    ProcessCommandLine(application, parser);
     return 0;
 }
 
@@ -117,10 +123,8 @@ std::string ContentDirectory()
 int MakeLightmap(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    DescribeProgram(application);
     QCommandLineParser parser;
-    ConfigureParser(parser);
-    parser.process(application);
+    ProcessCommandLine(application, parser);
     BatchLightmapRequest request;
     request.heightmap = QFile::encodeName(parser.value(LIGHTMAP_OPTION)).toStdString();
     request.environment = QFile::encodeName(parser.value(ENVIRONMENT_OPTION)).toStdString();
@@ -147,12 +151,9 @@ int main(int argc, char** argv)
     PreferX11OnWayland();
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     QApplication application(argc, argv);
-    DescribeProgram(application);
-    QApplication::setWindowIcon(ProgramIcon());
-
     QCommandLineParser parser;
-    ConfigureParser(parser);
-    parser.process(application);
+    ProcessCommandLine(application, parser);
+    QApplication::setWindowIcon(ProgramIcon());
     const std::string engineLibraryPath = QFile::encodeName(parser.value(QStringLiteral("engine"))).toStdString();
 
     MainFrame frame(engineLibraryPath, ContentDirectory());
