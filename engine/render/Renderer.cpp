@@ -325,9 +325,11 @@ void Renderer::drawBuckets()
 
 void Renderer::drawEntry(const BucketEntry& entry)
 {
+    // Lights are placed under the entry's view, and placing them may reset the world
+    // transform (OpenGL loads the identity): the entry's own world transform comes last.
     SetTransform(TRANSFORM_VIEW, entry.view);
-    SetTransform(TRANSFORM_WORLD, entry.world);
     restoreState(entry);
+    SetTransform(TRANSFORM_WORLD, entry.world);
     if (entry.material != nullptr) entry.material->SetAnimationValue(entry.animationValue);
     drawNow(entry.info, entry.material);
 }

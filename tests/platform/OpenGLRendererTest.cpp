@@ -1,5 +1,7 @@
 #include "EngineOnXFixture.h"
 
+#include "core/Matrix44.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -347,6 +349,41 @@ TEST_F(OpenGLRendererTest, ADirectionalLightLightsTheGroundFromWhereItShines)
         // Shining along +z it meets the faces head on; along -z it lights their backs only.
         ExpectColumns(Frame(), 0, kWidth - 1, z > 0.0f ? 0xFF0000 : 0x000000);
     }
+}
+
+// Two queued objects, each with its own light and placed by its world matrix: putting the
+// lights back for each entry must not undo the entry's placement. Columns: red, clear, green.
+TEST_F(OpenGLRendererTest, QueuedLitObjectsAreDrawnWhereTheirWorldMatricesPutThem)
+{
+    Renderer* renderer = OpenRenderer();
+    ASSERT_NE(renderer, nullptr) << LogText();
+    renderer->SetClearColor(kClearColor);
+    renderer->SetAmbientLight(VECTOR4{0.0f, 0.0f, 0.0f, 1.0f});
+    Quad quad(-0.25f, 0.25f);  // columns 24 to 39 where it stands
+    Material* lit = Material::CreateMaterial();
+    struct Placed {
+        float x;
+        VECTOR4 color;
+    };
+    const Placed placed[2] = {{-0.75f, VECTOR4{1.0f, 0.0f, 0.0f, 1.0f}}, {0.75f, VECTOR4{0.0f, 1.0f, 0.0f, 1.0f}}};
+    DrawingComponent::onDraw = [&](Renderer* r) {
+        for (const Placed& object : placed) {
+            LightRecord light;
+            light.type = LIGHT_DIRECTIONAL;
+            light.direction = VECTOR3{0.0f, 0.0f, 1.0f};
+            light.color = object.color;
+            light.specularFactor = 0.0f;
+            r->AddLight(light);
+            r->SetTransform(TRANSFORM_WORLD, TranslationMatrix(VECTOR3{object.x, 0.0f, 0.0f}));
+            r->Submit(RENDERBUCKET_OPAQUE, quad.info.get(), lit, object.x);
+            r->ClearObjectLights();
+        }
+        r->SetTransform(TRANSFORM_WORLD, MATRIX44_IDENTITY);
+    };
+    const std::vector<std::uint32_t> pixels = Frame();
+    ExpectColumns(pixels, 0, 14, 0xFF0000);
+    ExpectColumns(pixels, 17, 46, kClear);
+    ExpectColumns(pixels, 49, kWidth - 1, 0x00FF00);
 }
 
 TEST_F(OpenGLRendererTest, FogCoversWhatLiesBeyondItsEnd)

@@ -343,8 +343,12 @@ TEST_F(RendererTest, QueuedObjectsKeepTheLightsTheyWereSubmittedWith)
     const auto drawFirst = std::find(calls.begin(), calls.end(), first.Draw());
     const auto drawSecond = std::find(calls.begin(), calls.end(), second.Draw());
     ASSERT_TRUE(drawFirst != calls.end() && drawSecond != calls.end());
-    EXPECT_EQ(*(drawFirst - 1), "setPointLight(1, 0 0 0, 1 0 0 1, 5, 1)");
-    EXPECT_EQ(*(drawSecond - 1), "setPointLight(1, 0 0 0, 0 0 1 1, 5, 1)");
+    // Each entry's world transform follows its lights, which a backend may place with its own.
+    const std::string world = "SetTransform(WORLD, translation 0 0 0)";
+    EXPECT_EQ(std::vector<std::string>(drawFirst - 2, drawFirst),
+              (std::vector<std::string>{"setPointLight(1, 0 0 0, 1 0 0 1, 5, 1)", world}));
+    EXPECT_EQ(std::vector<std::string>(drawSecond - 2, drawSecond),
+              (std::vector<std::string>{"setPointLight(1, 0 0 0, 0 0 1 1, 5, 1)", world}));
 }
 
 TEST_F(RendererTest, QueuedEntriesWithoutAMaterialKeepTheirRenderState)
@@ -365,10 +369,13 @@ TEST_F(RendererTest, QueuedEntriesWithoutAMaterialKeepTheirRenderState)
     const auto first = std::find(calls.begin(), calls.end(), noDepth.Draw());
     const auto second = std::find(calls.begin(), calls.end(), blended.Draw());
     ASSERT_TRUE(first != calls.end() && second != calls.end());
-    EXPECT_EQ(std::vector<std::string>(first - 3, first),
-              (std::vector<std::string>{"setRenderFlag(0x01, 0)", "setRenderFlag(0x02, 1)", "setBlendModes(0, 0)"}));
-    EXPECT_EQ(std::vector<std::string>(second - 3, second),
-              (std::vector<std::string>{"setRenderFlag(0x02, 0)", "setRenderFlag(0x20, 1)", "setBlendModes(3, 5)"}));
+    const std::string world = "SetTransform(WORLD, translation 0 0 0)";
+    EXPECT_EQ(std::vector<std::string>(first - 4, first),
+              (std::vector<std::string>{"setRenderFlag(0x01, 0)", "setRenderFlag(0x02, 1)", "setBlendModes(0, 0)",
+                                        world}));
+    EXPECT_EQ(std::vector<std::string>(second - 4, second),
+              (std::vector<std::string>{"setRenderFlag(0x02, 0)", "setRenderFlag(0x20, 1)", "setBlendModes(3, 5)",
+                                        world}));
 }
 
 TEST_F(RendererTest, ViewportAndScreenCoordinates)
