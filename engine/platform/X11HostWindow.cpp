@@ -137,8 +137,10 @@ bool X11HostWindow::HideAndConfineCursor()
     const Cursor blank = blankCursor();
     if (blank != 0) XDefineCursor(m_display, m_id, blank);
     const unsigned pointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    // Without owner events: with them the server hands each raw motion event to the grab as
+    // well as to the root's raw motion selection, and every move would count twice.
     const int grab =
-        XGrabPointer(m_display, m_id, True, pointerEvents, GrabModeAsync, GrabModeAsync, m_id, blank, CurrentTime);
+        XGrabPointer(m_display, m_id, False, pointerEvents, GrabModeAsync, GrabModeAsync, m_id, blank, CurrentTime);
     m_grabbed = grab == GrabSuccess;
     return !trap.Failed() && m_grabbed;
 }

@@ -31,10 +31,13 @@ public:
     void ProcessInput(InputData* input) override
     {
         heard.push_back(std::to_string(input->id) + "/" + std::to_string(input->state));
-        if (input->id == INPUT_MOUSE_MOTION) motionX += input->motion.x;
+        if (input->id != INPUT_MOUSE_MOTION) return;
+        motionX += input->motion.x;
+        motionY += input->motion.y;
     }
     std::vector<std::string> heard;
     float motionX = 0.0f;
+    float motionY = 0.0f;
 };
 
 class X11InputTest : public XDisplayTest {
@@ -193,6 +196,20 @@ TEST_F(X11InputTest, CapturedMouseReportsButtonsAndRelativeMotion)
     }
     EXPECT_EQ(heardButtons, buttons);
     EXPECT_GT(listener.motionX, 0.0f);
+}
+
+// The pointer grab and the raw motion selected on the root must not both report a move.
+TEST_F(X11InputTest, EachRelativeMoveIsCountedOnce)
+{
+    ASSERT_EQ(Run("AcquireMouse();"), ERROR_NONE);
+    Frames(50);
+    ASSERT_FALSE(display().PointerIsFree());
+    XTestFakeRelativeMotionEvent(display().Host(), 100, 0, CurrentTime);
+    XTestFakeRelativeMotionEvent(display().Host(), 0, -30, CurrentTime);
+    XSync(display().Host(), False);
+    Frames(100);
+    EXPECT_EQ(listener.motionX, 100.0f);
+    EXPECT_EQ(listener.motionY, -30.0f);
 }
 
 TEST_F(X11InputTest, RemovingTheWindowShutsInputDown)
