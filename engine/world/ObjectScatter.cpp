@@ -16,6 +16,7 @@ namespace {
 // 1/255 and 1/32767 as the single-precision constants the scatter has always used.
 constexpr float kDensityScale = 0.003921569f;
 constexpr float kRandomScale = 3.0518509e-05f;
+constexpr std::uint8_t kWhite = 255;
 
 // Non-zero while a placement script runs.
 int g_scattering = 0;
@@ -44,11 +45,19 @@ std::uint32_t PixelIndex(std::uint32_t size, int cell, int count)
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(index, size - 1));
 }
 
-float Density(const Texture& picture, int i, int j, int count)
+std::uint8_t DensityByte(const Texture& picture, int i, int j, int count)
 {
     const std::size_t pixel =
         std::size_t{PixelIndex(picture.height, j, count)} * picture.width + PixelIndex(picture.width, i, count);
-    return static_cast<float>(picture.pixels[pixel * 4]) * kDensityScale;
+    return picture.pixels[pixel * 4];
+}
+
+// Draws r in 0 .. 1 and places when r < density. White always places: the largest draw
+// scales to 1.0 exactly, as 255 does.
+bool DrawPlaces(std::uint8_t density)
+{
+    const float draw = static_cast<float>(Random::Next()) * kRandomScale;
+    return density == kWhite || draw < static_cast<float>(density) * kDensityScale;
 }
 
 void Place(const char* scriptFile, const VECTOR3& position)
@@ -78,8 +87,7 @@ ERROR_CODE ScatterObjects(const char* command, const char* scriptFile, const cha
     ScatterGuard guard;
     for (int i = 0; i < count; ++i) {
         for (int j = 0; j < count; ++j) {
-            const float density = Density(picture, i, j, count);
-            if (static_cast<float>(Random::Next()) * kRandomScale >= density) continue;
+            if (!DrawPlaces(DensityByte(picture, i, j, count))) continue;
             const float jitterX = static_cast<float>(Random::Next()) * kRandomScale;
             const float jitterZ = static_cast<float>(Random::Next()) * kRandomScale;
             Place(scriptFile, layout.Position(i, j, count, jitterX, jitterZ));

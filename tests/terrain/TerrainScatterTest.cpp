@@ -129,4 +129,16 @@ TEST_F(TerrainScatterTest, HalfGreyPicturesFollowTheRandomGenerator)
     EXPECT_LT(expected, 54u);
 }
 
+// The largest draw, 32767, scales to 1.0 as white does: white still places.
+TEST_F(TerrainScatterTest, WhitePlacesEvenOnTheLargestDraw)
+{
+    Random::Reset();
+    int draws = 0;
+    while (Random::Next() != 32767) ++draws;
+    Random::Reset();
+    for (int i = 0; i < draws; ++i) Random::Next();
+    EXPECT_EQ(Run(terrain, "AddObjects(\"place.vek\", \"white.bmp\", 1);"), ERROR_NONE);
+    EXPECT_EQ(LiveObjects(), 1u);
+}
+
 } // namespace
