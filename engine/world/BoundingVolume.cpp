@@ -187,11 +187,11 @@ float BoundingVolume::ReachInParent() const
     const float offset = m_node->GetLocalPosition().Length();
     switch (m_type) {
     case BOUNDING_SPHERE: return offset + m_radius;
+    case BOUNDING_BOX:
     case BOUNDING_MERGED_BOX: return offset + LargestCornerDistance(m_localBox);
     case BOUNDING_POINT: return offset;
     case BOUNDING_ALWAYS:
-    case BOUNDING_NEVER:
-    case BOUNDING_BOX: return -1.0f;
+    case BOUNDING_NEVER: return -1.0f;
     }
     return -1.0f;
 }

@@ -11,7 +11,7 @@ enum BOUNDING_TYPE : int {
     BOUNDING_ALWAYS = 0,      // no volume: inside every frustum and sphere, never hit by lines
     BOUNDING_NEVER = 1,       // no volume: outside everything
     BOUNDING_SPHERE = 2,      // radius around the node's world position
-    BOUNDING_BOX = 3,         // world box taken as axis-aligned; not merged into a parent sphere
+    BOUNDING_BOX = 3,         // world box taken as axis-aligned; merged into a parent sphere
     BOUNDING_MERGED_BOX = 4,  // world box tested face by face; merged into a parent sphere
     BOUNDING_POINT = 5,       // the node's world position alone
 };
@@ -55,8 +55,8 @@ public:
     int LineHit(const VECTOR3& start, const VECTOR3& end, VECTOR3* out);
 
     // How far from the parent's origin this volume reaches, for the merge into a parent's
-    // sphere; negative when this kind adds nothing (ALWAYS, NEVER, BOX). Uses the stored
-    // values without refreshing them.
+    // sphere (a box by its local corners); negative when this kind adds nothing (ALWAYS,
+    // NEVER). Uses the stored values without refreshing them.
     float ReachInParent() const;
 
 private:

@@ -154,6 +154,30 @@ TEST_F(TerrainLineTest, ATerrainAwayFromTheOriginAnswersInWorldCoordinates)
     EXPECT_NEAR(found.point.y, 80.0f, kTolerance);
 }
 
+// A child object puts the terrain under a group, whose sphere must enclose the terrain's box.
+TEST_F(TerrainLineTest, ATerrainWithAChildObjectIsStillHitAndSeen)
+{
+    TerrainObject* terrain = FlatTerrain();
+    ASSERT_EQ(Run(terrain, "AddChildObject(Object);"), ERROR_NONE);
+    SceneNode* group = terrain->GetSceneNode();
+    ASSERT_EQ(group->Kind(), NODE_GROUP);
+
+    CollisionTestInfo info;
+    info.start = {50, 300, 50};
+    info.end = {50, -300, 50};
+    info.typeMask = TerrainObject::GetBitCode();
+    CollisionInfo found;
+    ASSERT_EQ(world->TestLine(info, &found), 1);
+    EXPECT_NEAR(found.point.y, 100.0f, kTolerance);
+
+    // A view of the middle of the terrain only, its corners outside.
+    const FRUSTUM middle{{{0, 0, 1, -40}, {0, 0, -1, 60}, {1, 0, 0, -40}, {-1, 0, 0, 60}, {0, 1, 0, 1000},
+                          {0, -1, 0, 1000}}};
+    ContainerPool<Object*> pool("TerrainSeen");
+    LinkedList<Object*> seen(&pool);
+    EXPECT_EQ(world->Root().GetObjectsInFrustum(&seen, middle, 0, TerrainObject::GetBitCode(), FRUSTUM_INTERSECT), 1);
+}
+
 TEST_F(TerrainLineTest, NothingIsHitBeforeTheFirstBuild)
 {
     TerrainObject* terrain = AddTerrain();

@@ -148,7 +148,7 @@ TEST_F(SceneGraphTest, RemovingAnObjectRemovesEveryObjectBelowIt)
     EXPECT_EQ(std::vector<SceneNode*>{d.GetSceneNode()}, ChildrenOf(m_root));
 }
 
-TEST_F(SceneGraphTest, GroupRadiusMergesSpheresPointsAndMergedBoxesButNotBoxes)
+TEST_F(SceneGraphTest, GroupRadiusEnclosesSpheresPointsAndBoxes)
 {
     SceneTestObject& a = Make();
     SceneTestObject& sphere = Make();
@@ -159,14 +159,13 @@ TEST_F(SceneGraphTest, GroupRadiusMergesSpheresPointsAndMergedBoxesButNotBoxes)
     EXPECT_FLOAT_EQ(4.0f, group->GetBoundingVolume().Radius());
 
     SceneNode* boxNode = group->AddChild(NODE_OBJECT, &box);
-    boxNode->SetVisBoundingType(BOUNDING_BOX);
-    boxNode->SetLocalBOX(MakeBox({-2, -2, -2}, {2, 2, 2}));
-    boxNode->SetLocalPosition({0, 6, 0});
-    EXPECT_FLOAT_EQ(4.0f, group->GetBoundingVolume().Radius()) << "a plain box adds nothing";
-
-    boxNode->SetVisBoundingType(BOUNDING_MERGED_BOX);
-    boxNode->SetLocalPosition({0, 6, 0});
-    EXPECT_FLOAT_EQ(6.0f + std::sqrt(12.0f), group->GetBoundingVolume().Radius());
+    for (const BOUNDING_TYPE type : {BOUNDING_BOX, BOUNDING_MERGED_BOX}) {
+        SCOPED_TRACE(type);
+        boxNode->SetVisBoundingType(type);
+        boxNode->SetLocalBOX(MakeBox({-2, -2, -2}, {2, 2, 2}));
+        boxNode->SetLocalPosition({0, 6, 0});
+        EXPECT_FLOAT_EQ(6.0f + std::sqrt(12.0f), group->GetBoundingVolume().Radius());
+    }
 
     boxNode->SetVisBoundingType(BOUNDING_POINT);
     boxNode->SetLocalPosition({0, 7, 0});
@@ -448,12 +447,12 @@ TEST_F(SceneGraphTest, AChildIsSkippedWhenItsParentIsFartherThanItsClipDistance)
     SceneTestObject& parent = Make();
     SceneTestObject& child = Make();
     AddSphereObject(m_root, parent, {0, 0, 100}, 1);
-    // A plain box does not widen the group's sphere: the group stays at near distance 98
-    // while the child itself starts at 9.
+    // The group's sphere reaches 10 + sqrt(3) toward the child's box: the group is at near
+    // distance 87.3, while the parent's own node is at 98.
     SceneNode* childNode = parent.GetSceneNode()->AddChild(NODE_OBJECT, &child);
     childNode->SetVisBoundingType(BOUNDING_BOX);
     childNode->SetLocalBOX(MakeBox({-1, -1, -1}, {1, 1, 1}));
-    childNode->SetLocalPosition({0, 0, -90});
+    childNode->SetLocalPosition({0, 0, -10});
     childNode->GetBoundingVolume().SetClipDistance(99);
     m_root.DrawTraversal(FRUSTUM_INTERSECT, ViewFrustum(), 1);
     EXPECT_EQ(1, parent.drawRequests);
@@ -462,7 +461,7 @@ TEST_F(SceneGraphTest, AChildIsSkippedWhenItsParentIsFartherThanItsClipDistance)
     childNode->GetBoundingVolume().SetClipDistance(50);
     m_root.DrawTraversal(FRUSTUM_INTERSECT, ViewFrustum(), 1);
     EXPECT_EQ(2, parent.drawRequests);
-    EXPECT_EQ(1, child.drawRequests) << "its own distance 9 is within 50, its parent's 98 is not";
+    EXPECT_EQ(1, child.drawRequests) << "the group's distance 87.3 is beyond 50";
 }
 
 class RecordingDrawer : public SceneDebugDrawer {
