@@ -12,6 +12,7 @@
 #include "script/ContentFile.h"
 #include "script/ResourceManager.h"
 #include "script/Value.h"
+#include "terrain/TerrainLineWalk.h"
 #include "world/Box.h"
 #include "world/LineTests.h"
 #include "world/ObjectScatter.h"
@@ -46,15 +47,6 @@ bool WantsHardwareScaling()
     const Renderer* renderer = ActiveRenderer();
     return engine != nullptr && renderer != nullptr && engine->GetAutoFeatureScaling() != 0 &&
            renderer->IsHardwareVertexProcessing() != 0;
-}
-
-// trunc(coordinate / cellLength), kept within 0 .. cells - 1.
-int CellIndex(float coordinate, float cellLength, int cells)
-{
-    const float cell = coordinate / cellLength;
-    if (!(cell > 0.0f)) return 0;
-    if (cell >= static_cast<float>(cells)) return cells - 1;
-    return static_cast<int>(cell);
 }
 
 // The terrain's scatter: grid cells over its extent from the node's position, at height 0.
@@ -258,55 +250,23 @@ int TerrainObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* h
 {
     SceneNode* node = GetSceneNode();
     if (m_primitive == nullptr || m_primitive->primitiveCount == 0 || node == nullptr) return 0;
-    const BOX& box = node->GetBoundingVolume().WorldBox();
-    VECTOR3 entryPoint;
-    VECTOR3 exitPoint;
-    if (LineHitBox(box, start, end, &entryPoint) == 0) return 0;
-    LineExitBox(box, start, end, &exitPoint);
     const VECTOR3 origin = node->GetWorldPosition();
-    // The triangles are tested against the segment from the real start to the exit; the
-    // walk over the cells runs from where the segment enters the box to where it leaves.
     const VECTOR3 a = start - origin;
-    const VECTOR3 b = exitPoint - origin;
-    const VECTOR3 first = entryPoint - origin;
-    const float cell = m_grid.cellLength;
-    int column = CellIndex(first.x, cell, m_grid.cellsX);
-    int row = CellIndex(first.z, cell, m_grid.cellsZ);
-    const int lastColumn = CellIndex(b.x, cell, m_grid.cellsX);
-    const int lastRow = CellIndex(b.z, cell, m_grid.cellsZ);
-
-    // Every step moves one cell in the segment's own direction, so the walk is bounded.
-    for (int steps = 0; steps <= m_grid.cellsX + m_grid.cellsZ; ++steps) {
-        if (testCell(column, row, a, b, hit) != 0) {
-            *hit += origin;
-            return 1;
-        }
-        if (column == lastColumn && row == lastRow) return 0;
-        const float left = static_cast<float>(column) * cell;
-        const float right = static_cast<float>(column + 1) * cell;
-        const float near = static_cast<float>(row) * cell;
-        const float far = static_cast<float>(row + 1) * cell;
-        auto zAt = [&](float x) { return a.z + (b.z - a.z) * (x - a.x) / (b.x - a.x); };
-        auto xAt = [&](float z) { return a.x + (b.x - a.x) * (z - a.z) / (b.z - a.z); };
-        auto withinZ = [&](float z) { return z >= near && z <= far; };
-        auto withinX = [&](float x) { return x >= left && x <= right; };
-        if (b.x < left && left <= a.x && withinZ(zAt(left))) {
-            if (column == 0) return 0;
-            --column;
-        } else if (a.x <= right && right < b.x && withinZ(zAt(right))) {
-            if (column == m_grid.cellsX - 1) return 0;
-            ++column;
-        } else if (a.z <= far && far < b.z && withinX(xAt(far))) {
-            if (row == m_grid.cellsZ - 1) return 0;
-            ++row;
-        } else if (b.z < near && near <= a.z && withinX(xAt(near))) {
-            if (row == 0) return 0;
-            --row;
-        } else {
-            return 0;
-        }
-    }
-    return 0;
+    const VECTOR3 b = end - origin;
+    // The nearest hit: a cell entered beyond the nearest hit so far cannot hold a nearer one.
+    const TerrainLineWalk walk(m_grid, a, b);
+    double nearest = 0.0;
+    int found = 0;
+    walk.Visit([&](int column, int row, double entry) {
+        VECTOR3 point;
+        if ((found != 0 && entry > nearest) || testCell(column, row, a, b, &point) == 0) return;
+        const double along = walk.ParameterOf(point);
+        if (found != 0 && along >= nearest) return;
+        found = 1;
+        nearest = along;
+        *hit = point + origin;
+    });
+    return found;
 }
 
 // --- Scattering -----------------------------------------------------------------------------

@@ -39,7 +39,8 @@ public:
     // CLASSIFICATION_TERRAIN: projectiles that hit the terrain raise "TERRAIN_IMPACT".
     CLASSIFICATION Classification() const override { return CLASSIFICATION_TERRAIN; }
     void Activate(World* world, Container<Object*>* container, Object* creator) override;
-    // 1 with the world hit point in *hit when the segment meets the top of a triangle.
+    // 1 with the world hit point in *hit when the segment meets the top of a triangle: the
+    // hit nearest the start.
     int TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit) override;
     void SetTransform(const MATRIX44& transform) override;
 

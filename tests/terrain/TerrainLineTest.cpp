@@ -4,7 +4,10 @@
 
 #include "world/CollisionInfo.h"
 #include "world/CollisionTestInfo.h"
+#include "world/LineTests.h"
 #include "world/SceneNode.h"
+
+#include <random>
 
 namespace {
 
@@ -40,6 +43,65 @@ protected:
 
     static float RampHeight(float x) { return x * 16.0f / 12.5f * 255.0f * 0.003921569f; }
 };
+
+// The nearest hit of the segment among all the triangles of the terrain's grid, each tested
+// with the engine's segment-triangle test (the terrain lies at the origin).
+int NearestTriangleHit(const TerrainObject& terrain, const VECTOR3& start, const VECTOR3& end, VECTOR3* hit)
+{
+    const TerrainGrid& grid = terrain.Grid();
+    VertexArray& vertices = *terrain.GetPrimitiveInfo()->vertexArray;
+    auto corner = [&](int column, int row) {
+        const float* p = vertices.GetPosition(static_cast<std::uint32_t>(row * (grid.cellsX + 1) + column));
+        return VECTOR3{p[0], p[1], p[2]};
+    };
+    int found = 0;
+    float nearest = 0.0f;
+    for (int row = 0; row < grid.cellsZ; ++row) {
+        for (int column = 0; column < grid.cellsX; ++column) {
+            const VECTOR3 a = corner(column, row);
+            const VECTOR3 b = corner(column + 1, row);
+            const VECTOR3 d = corner(column, row + 1);
+            const VECTOR3 g = corner(column + 1, row + 1);
+            const VECTOR3 triangles[2][3] = {{d, g, b}, {d, b, a}};
+            for (const auto& t : triangles) {
+                VECTOR3 point;
+                if (LineHitTriangle(t[0], t[1], t[2], start, end, &point) == 0) continue;
+                const float distance = (point - start).LengthSquared();
+                if (found != 0 && distance >= nearest) continue;
+                found = 1;
+                nearest = distance;
+                *hit = point;
+            }
+        }
+    }
+    return found;
+}
+
+struct Segment {
+    VECTOR3 start;
+    VECTOR3 end;
+};
+
+// The terrain's line test agrees with the test of every triangle: the same answer and the
+// same (nearest) point. Returns how many segments hit.
+int ExpectSameAsEveryTriangle(TerrainObject& terrain, const std::vector<Segment>& segments)
+{
+    int hits = 0;
+    for (const Segment& s : segments) {
+        VECTOR3 expected;
+        VECTOR3 hit;
+        const int oracle = NearestTriangleHit(terrain, s.start, s.end, &expected);
+        const int walked = terrain.TestLine(s.start, s.end, &hit);
+        hits += oracle;
+        EXPECT_EQ(walked, oracle) << "(" << s.start.x << ", " << s.start.y << ", " << s.start.z << ") to ("
+                                  << s.end.x << ", " << s.end.y << ", " << s.end.z << ")";
+        if (walked == 0 || oracle == 0) continue;
+        EXPECT_NEAR(hit.x, expected.x, kTolerance);
+        EXPECT_NEAR(hit.y, expected.y, kTolerance);
+        EXPECT_NEAR(hit.z, expected.z, kTolerance);
+    }
+    return hits;
+}
 
 struct SegmentCase {
     const char* name;
@@ -126,6 +188,74 @@ TEST_F(TerrainLineTest, AThinPicturesSingleRowOfCellsIsHitAcrossItsWholeDepth)
     VECTOR3 hit;
     ASSERT_EQ(terrain->TestLine({50, 100, 7}, {50, 0, 7}, &hit), 1);
     EXPECT_NEAR(hit.y, 40.0f, kTolerance);
+}
+
+// 96 x 40: four rows of cells cover z < 40 of the 41.7 the box spans. Segments entering the
+// box in that strip still find the ground they cross.
+TEST_F(TerrainLineTest, RandomSegmentsOnANonSquareMapFindTheNearestTriangleHit)
+{
+    WriteHeightmap("bumps.bmp", 96, 40, [](std::uint32_t column, std::uint32_t row) {
+        return static_cast<std::uint8_t>((column * 37 + row * 91) % 200 + 20);
+    });
+    TerrainObject* terrain = Placed("max_height = 60.0; GenerateFromHeightmap(\"bumps.bmp\");", {});
+    ASSERT_EQ(terrain->Grid().cellsZ, 4);
+    std::mt19937 generator(19);
+    std::uniform_real_distribution<float> x(-20.0f, 120.0f);
+    std::uniform_real_distribution<float> z(-20.0f, 62.0f);
+    std::uniform_real_distribution<float> high(0.0f, 150.0f);
+    std::uniform_real_distribution<float> low(-50.0f, 60.0f);
+    std::vector<Segment> segments;
+    for (int i = 0; i < 2000; ++i) segments.push_back({{x(generator), high(generator), z(generator)},
+                                                       {x(generator), low(generator), z(generator)}});
+    EXPECT_GT(ExpectSameAsEveryTriangle(*terrain, segments), 500);
+}
+
+// Segments between points of a half-cell lattice run through grid vertices and along cell
+// edges and diagonals.
+TEST_F(TerrainLineTest, SegmentsThroughVerticesAndAlongEdgesFindTheNearestTriangleHit)
+{
+    TerrainObject* terrain = RampTerrain();
+    const float half = 12.5f / 2.0f;
+    const std::vector<Segment> picked = {
+        {{0, 150, 25}, {100, 0, 25}},       // along a row edge
+        {{100, 150, 25}, {0, 0, 25}},       // the same, backwards
+        {{25, 150, 0}, {25, 0, 100}},       // along a column edge
+        {{25, 150, 100}, {25, 0, 0}},
+        {{0, 150, 0}, {100, 0, 100}},       // through every vertex of the main diagonal
+        {{100, 150, 100}, {0, 0, 0}},
+        {{0, 150, 100}, {100, 0, 0}},       // along the cells' own diagonals
+        {{100, 150, 0}, {0, 0, 100}},
+        {{-12.5f, 200, 37.5f}, {112.5f, 0, 37.5f}},  // from outside, along an edge
+        {{25, 200, 25}, {75, 0, 25}},       // starting above a vertex
+        {{0, 150, 0}, {100, 0, 0}},         // along the near border
+        {{100, 150, 100}, {0, 0, 100}},     // along the far border
+        {{0, 150, 12.5f}, {25, 0, 62.5f}},  // through a vertex every other cell
+    };
+    EXPECT_EQ(ExpectSameAsEveryTriangle(*terrain, picked), static_cast<int>(picked.size()));
+
+    // Segments that meet the ground exactly at a grid vertex, from every side (all values exact).
+    std::vector<Segment> throughVertices;
+    for (std::uint32_t vertex = 0; vertex < 81; ++vertex) {
+        const VECTOR3 v = Position(*terrain, vertex);
+        for (const float dx : {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f}) {
+            for (const float dz : {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f}) {
+                const VECTOR3 step{dx * half, 40.0f, dz * half};
+                throughVertices.push_back({v + step, v - step});
+            }
+        }
+    }
+    EXPECT_GT(ExpectSameAsEveryTriangle(*terrain, throughVertices), 1500);
+
+    std::mt19937 generator(7);
+    std::uniform_int_distribution<int> lattice(-2, 18);
+    std::uniform_real_distribution<float> high(0.0f, 250.0f);
+    std::uniform_real_distribution<float> low(-50.0f, 150.0f);
+    std::vector<Segment> segments;
+    for (int i = 0; i < 2000; ++i) {
+        const VECTOR3 start{lattice(generator) * half, high(generator), lattice(generator) * half};
+        segments.push_back({start, {lattice(generator) * half, low(generator), lattice(generator) * half}});
+    }
+    EXPECT_GT(ExpectSameAsEveryTriangle(*terrain, segments), 500);
 }
 
 TEST_F(TerrainLineTest, ATerrainAwayFromTheOriginAnswersInWorldCoordinates)
