@@ -64,8 +64,12 @@ void MasterMesh::GetBounds(const VECTOR3& centre, VECTOR4* out) const
         for (std::uint32_t i = 0; i < vertices->Count(); ++i) {
             const float* p = vertices->GetPosition(i);
             const VECTOR3 offset = VECTOR3{p[0], p[1], p[2]} - centre;
-            const float distance = offset.Length();
-            if (!std::isfinite(distance)) continue;
+            if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) continue;
+            // In double: the length of a vector of large finite floats may pass the float range.
+            const double x = offset.x;
+            const double y = offset.y;
+            const double z = offset.z;
+            const auto distance = static_cast<float>(std::min(std::sqrt(x * x + y * y + z * z), 3.0e38));
             out->w = std::max(out->w, distance);
             out->x = std::max(out->x, offset.x);
             out->y = std::max(out->y, offset.y);

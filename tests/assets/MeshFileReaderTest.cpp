@@ -1,4 +1,5 @@
 #include "MeshReaderTestSupport.h"
+#include "core/Matrix44.h"
 #include "render/Material.h"
 
 #include <limits>
@@ -223,6 +224,17 @@ TEST_F(MeshTest, BoundsSkipNonFiniteVertices)
     FileObject object{"Odd", {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {std::numeric_limits<float>::infinity(), 0, 0}}, {{0, 1, 2}}, {}, {}};
     ASSERT_EQ(Load("odd.3ds", ObjectsFile({object})), ERROR_NONE);
     EXPECT_TRUE(Logged("radius: 2.0 (extents: 2.00 1.00 0.00)")) << asset_test::Lines().back();
+    // Scaled past the float range along x, every vertex is left out.
+    MATRIX44 huge(1.0f);
+    huge.m[0][0] = 1e30f;
+    mesh->Transform(huge);
+    VECTOR4 bounds;
+    mesh->GetBounds({0.0f, 0.0f, 0.0f}, &bounds);
+    EXPECT_FLOAT_EQ(bounds.w, 2e30f);
+    mesh->Transform(huge);
+    mesh->GetBounds({0.0f, 0.0f, 0.0f}, &bounds);
+    EXPECT_EQ(bounds.w, 1.0f);
+    EXPECT_EQ(bounds.x, 0.0f);
 }
 
 TEST_F(MeshTest, VerticesBeyondSixteenBitIndicesAreDroppedWithOneError)
@@ -318,10 +330,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MeshTest, TheCurrentFaceAndLightEndWithTheirObject)
 {
-    const std::string text = "Named object: \"Lamp\"\nDirect light\nPosition:  X:1.0 Y:2.0 Z:3.0\n" +
+    const std::string text = "Named object: \"Lamp\"\nDirect light\nPosition:  X:1.0 Y:2.0 Z:3.0\n"
+                             "Named object: \"Camera\"\nPosition:  X:9.0 Y:9.0 Z:9.0\n" +
                              Triangle("Vertex 2: X:0.0 Y:1.0 Z:0.0") +
-                             "Named object: \"Other\"\nPosition:  X:9.0 Y:9.0 Z:9.0\n"
-                             "Tri-mesh, Vertices: 0     Faces: 0\nMaterial:\"Late\"\nSmoothing: 2\n";
+                             "Named object: \"Other\"\nMaterial:\"Late\"\nSmoothing: 2\n"
+                             "Tri-mesh, Vertices: 0     Faces: 0\nMaterial:\"Later\"\n";
     ASSERT_EQ(Load("stale.asc", text), ERROR_NONE);
     VECTOR3 lamp;
     ASSERT_EQ(mesh->FindMeshPoint("Lamp", &lamp), ERROR_NONE);
