@@ -2,6 +2,7 @@
 
 #include "assets/AudioResource.h"
 #include "assets/MasterMesh.h"
+#include "assets/MeshFileReader.h"
 #include "assets/Texture.h"
 #include "core/ContentDirectoryStack.h"
 #include "core/Error.h"

@@ -1,5 +1,6 @@
 #include "world/BuiltinObjectTypes.h"
 
+#include "assets/MeshObject.h"
 #include "core/Error.h"
 #include "terrain/TerrainObject.h"
 #include "world/Light.h"
@@ -13,7 +14,6 @@ namespace {
 // The classes that later parts of the engine add. Each stands in with a factory that says
 // the type is not available; its record is replaced by the class's own when it arrives.
 enum PendingType : int {
-    PENDING_MESH_OBJECT,
     PENDING_WATER_OBJECT,
     PENDING_ENTITY,
     PENDING_PROJECTILE,
@@ -27,7 +27,7 @@ enum PendingType : int {
 };
 
 constexpr const char* kPendingNames[PENDING_TYPE_COUNT] = {
-    "MeshObject", "WaterObject", "Entity", "Projectile", "Particles",
+    "WaterObject", "Entity", "Projectile", "Particles",
     "AtmosphericParticles", "Starfield", "Sound", "Billboard", "Corona",
 };
 
@@ -56,7 +56,7 @@ void RegisterBuiltinObjectTypes()
 
     const BuiltinType builtins[] = {
         {"Object", &Object::s_typeInfo},
-        {"MeshObject", &g_pending<PENDING_MESH_OBJECT>},
+        {"MeshObject", &MeshObject::s_typeInfo},
         {"Light", &Light::s_typeInfo},
         {"TerrainObject", &TerrainObject::s_typeInfo},
         {"WaterObject", &g_pending<PENDING_WATER_OBJECT>},

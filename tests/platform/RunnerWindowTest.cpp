@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,51 @@ TEST_F(RunnerWindowTest, RendersAScriptAndSavesWhatTheWindowShows)
         ASSERT_EQ(bytes[at + 1], 0x66) << at;  // green
         ASSERT_EQ(bytes[at + 2], 0x33) << at;  // red
     }
+}
+
+// The red, green and blue of the screenshot's pixel (x, y), y from the top.
+struct Pixel {
+    int r, g, b;
+};
+Pixel PixelAt(const std::vector<unsigned char>& bytes, std::uint32_t x, std::uint32_t y)
+{
+    const std::uint32_t width = ReadU32(bytes, 18);
+    const std::uint32_t height = ReadU32(bytes, 22);
+    const std::size_t rowSize = (width * 3 + 3) / 4 * 4;
+    const std::size_t at = 54 + (height - 1 - y) * rowSize + x * 3;
+    return {bytes[at + 2], bytes[at + 1], bytes[at]};
+}
+
+// The shipped crate sample: the clear colour around the crate; its right side faces away
+// from the sun and shows the wood lit by the ambient light alone, 0.35 x (0.75, 0.5, 0.25);
+// its left side is lit by the sun too; its top is the grey trim.
+TEST_F(RunnerWindowTest, TheCrateSampleShowsItsMeshLitPerMaterial)
+{
+    const std::string shot = (directory / "crate.bmp").string();
+    std::string output;
+    ASSERT_EQ(Run("--window 160x120 --screenshot " + shot + " --frame-time 0.02 --frames 3 -C " VEK_CONTENT_DIR
+                  "/samples crate.vek",
+                  output),
+              0)
+        << output;
+    EXPECT_NE(output.find("\t12 faces, 8 verts, radius: 1.7 (extents: 1.00 1.00 1.00)"), std::string::npos) << output;
+    std::ifstream file(shot, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 54u + 160 * 3 * 120);
+    auto near = [](Pixel p, Pixel expected) {
+        return std::abs(p.r - expected.r) <= 1 && std::abs(p.g - expected.g) <= 1 && std::abs(p.b - expected.b) <= 1;
+    };
+    const Pixel clear{41, 51, 97};
+    for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{159u, 0u}, std::pair{0u, 119u}, std::pair{159u, 119u}})
+        EXPECT_TRUE(near(PixelAt(bytes, x, y), clear)) << x << " " << y;
+    EXPECT_TRUE(near(PixelAt(bytes, 90, 70), Pixel{67, 45, 22}));
+    const Pixel sunlit = PixelAt(bytes, 70, 70);
+    EXPECT_GT(sunlit.r, 67 + 20);
+    EXPECT_GT(sunlit.r, sunlit.g);
+    EXPECT_GT(sunlit.g, sunlit.b);
+    const Pixel top = PixelAt(bytes, 80, 40);
+    EXPECT_LE(std::abs(top.r - top.b), 10);
+    EXPECT_LE(std::abs(top.g - top.b), 10);
 }
 
 TEST_F(RunnerWindowTest, AScreenshotThatCannotBeWrittenFailsTheRun)

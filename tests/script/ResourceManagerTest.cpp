@@ -320,7 +320,7 @@ TEST_F(ResourceManagerTest, ResourceWhoseReadFailedIsReadAgainAndNeverHandedOut)
              if (mesh != nullptr) *out = mesh;
              return result;
          },
-         ERROR_NOT_SUPPORTED, "*** ERROR: not supported on this OS no reader for '%s' yet\n"},
+         ERROR_FILE, "*** ERROR: file error '%s' is not a 3DS mesh file\n"},
         {"bell.wav", "Loading sound", "\t(first load)\n",
          [](const char* name, void** out) {
              AudioResource* sound = nullptr;
