@@ -245,7 +245,8 @@ void ResourceManager::CreateRendererTextures(Renderer* renderer)
     Log::Message(Vek::LOG_MEDIUM, "Creating renderer specific textures...\n");
     const DeviceHooks& hooks = State().hooks;
     State().textures.ForEach([&](ResourceCache<Texture>::Entry& entry) {
-        if (entry.loadFailed) return;
+        // A failed reload leaves the former picture in place, and that picture is drawn.
+        if (entry.resource->pixels.empty()) return;
         Log::Message(Vek::LOG_MEDIUM, "\t'%s'...\n", entry.resource->resourceName);
         if (hooks.createTexture != nullptr) hooks.createTexture(renderer, entry.resource.get());
     });
