@@ -112,8 +112,10 @@ VekEngine::~VekEngine()
     Vek::Log::Message(Vek::LOG_MEDIUM, "VekEngine destroyed.\n");
     const double frames = static_cast<double>(m_frameCount);
     const double seconds = static_cast<double>(m_totalSeconds);
+    // No time measured (no frames, or frames of no length) has no rate: 0, not a division by 0.
+    const double average = seconds > 0.0 ? frames / seconds : 0.0;
     Vek::Log::Message(Vek::LOG_LOW, "\n%u frames in %.2f seconds (Average FPS: %.2f)\n", m_frameCount, seconds,
-                      frames / seconds);
+                      average);
 
     delete m_profileScope;
     delete m_textBindings;

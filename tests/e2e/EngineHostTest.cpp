@@ -44,7 +44,7 @@ TEST_F(EngineHost, LibraryCreatesTheEngineOnLoadAndDestroysItOnUnload)
     ASSERT_NE(again.Get(), nullptr);
     again->ExecuteScript("SetLogLevel(LOG_LOW)");
     again.Unload();
-    EXPECT_TRUE(Contains(LoadedEngine::TakeLog(), "\n0 frames in 0.00 seconds (Average FPS: "));
+    EXPECT_TRUE(Contains(LoadedEngine::TakeLog(), "\n0 frames in 0.00 seconds (Average FPS: 0.00)\n"));
 }
 
 TEST_F(EngineHost, HostVariablesKeepKindAndRange)
