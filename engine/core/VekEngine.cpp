@@ -50,6 +50,9 @@ const char* ComponentScopeName(char (&buffer)[64], const EngineComponent& compon
 
 constexpr char kFinishedScript[] = "-------------------------------- FINISHED SCRIPT ------------\n\n";
 
+// The largest window side a host may report; larger sizes are no window's.
+constexpr int kLargestWindowSide = 16384;
+
 } // namespace
 
 Engine* VekEngine::CreateInstance()
@@ -263,6 +266,10 @@ void VekEngine::Activate(int active)
 void VekEngine::WindowResized(int width, int height)
 {
     Vek::Log::Message(Vek::LOG_MEDIUM, "CALLED: VekEngine::WindowResized(%dx%d)\n", width, height);
+    if (width < 0 || width > kLargestWindowSide || height < 0 || height > kLargestWindowSide) {
+        BaseError(ERROR_INVALID_ARGUMENT, "WindowResized %dx%d not valid (0 to %d)", width, height, kLargestWindowSide);
+        return;
+    }
     if (width == 0 || height == 0) {
         Activate(0);
         return;
