@@ -254,7 +254,7 @@ TEST_F(EngineHost, FilePromptsAskTheHostInstalledPrompt)
     EXPECT_EQ(engine->ExecuteScript("ARG(3, FILENAME_PROMPT)"), ERROR_NONE);
     EXPECT_EQ(engine->GetVariable(3)->kind, VALUE_STRING);
     EXPECT_EQ(Text(engine->GetVariable(3)), "");
-    EXPECT_EQ(engine->ExecuteScript("RunScript(FILENAME_PROMPT)"), ERROR_FAILED);  // nothing to open
+    EXPECT_EQ(engine->ExecuteScript("RunScript(FILENAME_PROMPT)"), ERROR_FILE);  // nothing to open
 }
 
 } // namespace

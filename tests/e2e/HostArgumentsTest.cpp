@@ -58,8 +58,7 @@ TEST(HostArguments, BadArgumentsAreRefusedOrReadAsEmpty)
          emptySyntaxError},
         {"ExecuteScript(\"\")", [](Engine& engine) { return engine.ExecuteScript(""); }, ERROR_SYNTAX,
          emptySyntaxError},
-        {"RunScript(null)", [](Engine& engine) { return engine.RunScript(nullptr); }, ERROR_FAILED,
-         ErrorLine("", "Could not load script ''")},
+        {"RunScript(null)", [](Engine& engine) { return engine.RunScript(nullptr); }, ERROR_FILE, NotOpened("")},
         {"WindowResized(-5, 100000)",
          [](Engine& engine) {
              engine.WindowResized(-5, 100000);

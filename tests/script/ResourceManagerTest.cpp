@@ -150,11 +150,14 @@ TEST_F(ResourceManagerTest, MissingFilesFailWithoutTouchingTheResult)
     EXPECT_EQ(g_lines, (Lines{"Loading script resource 'missing.vek'...\n", "\t(first load)\n",
                               "*** ERROR: file error could not open 'missing.vek'\n"}));
 
-    g_lines.clear();
-    EXPECT_EQ(ResourceManager::LoadScript("", &out), ERROR_FAILED);
-    EXPECT_EQ(ResourceManager::LoadScript(nullptr, &out), ERROR_FAILED);
+    // An empty name names no file.
+    for (const char* empty : {"", static_cast<const char*>(nullptr)}) {
+        g_lines.clear();
+        EXPECT_EQ(ResourceManager::LoadScript(empty, &out), ERROR_FILE);
+        EXPECT_EQ(g_lines, (Lines{"Loading script resource ''...\n", "\t(first load)\n",
+                                  "*** ERROR: file error could not open ''\n"}));
+    }
     EXPECT_EQ(out, untouched);
-    EXPECT_EQ(g_lines.size(), 4u) << "an empty name is refused without an error line";
 }
 
 TEST_F(ResourceManagerTest, JoinedPathsTooLongToNameAResourceAreNotTried)
