@@ -101,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadTwice();
     WalkContentFile(data, size);
     ResourceManager::Cleanup();
+    std::remove(ScriptPath().c_str());
     return 0;
 }
