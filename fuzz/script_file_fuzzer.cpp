@@ -71,8 +71,8 @@ void WalkContentFile(const std::uint8_t* data, std::size_t size)
     }
 }
 
-// A directory, a FIFO without a writer (which must not block) and a character device are
-// file errors; a null or empty name is refused without one.
+// A directory, a FIFO without a writer (which must not block), a character device and a null
+// or empty name are file errors.
 bool OddNamesAreRefused()
 {
     const std::string directory = ScriptPath() + ".d";
@@ -84,8 +84,8 @@ bool OddNamesAreRefused()
         Require(ResourceManager::LoadScript(name, &script) == ERROR_FILE && script == nullptr);
     }
     CommandTree* script = nullptr;
-    Require(ResourceManager::LoadScript(nullptr, &script) == ERROR_FAILED && script == nullptr);
-    Require(ResourceManager::LoadScript("", &script) == ERROR_FAILED && script == nullptr);
+    Require(ResourceManager::LoadScript(nullptr, &script) == ERROR_FILE && script == nullptr);
+    Require(ResourceManager::LoadScript("", &script) == ERROR_FILE && script == nullptr);
     ::unlink(fifo.c_str());
     ::rmdir(directory.c_str());
     return true;
@@ -101,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadTwice();
     WalkContentFile(data, size);
     ResourceManager::Cleanup();
+    std::remove(ScriptPath().c_str());
     return 0;
 }

@@ -35,10 +35,18 @@ for fuzzer in build/fuzz/bin/*_fuzzer; do
     seeds=()
     if [[ -d "fuzz/corpus/$name" ]]; then seeds+=("fuzz/corpus/$name"); fi
     # New inputs go to the scratch corpus; the committed seeds are only read.
-    if ! "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        "$scratch" "${seeds[@]}" > "$scratch.log" 2>&1; then
+    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        "$scratch" "${seeds[@]}" > "$scratch.log" 2>&1 &
+    fuzzer_pid=$!
+    if ! wait "$fuzzer_pid"; then
         tail -n 60 "$scratch.log"
         echo "fuzz target $name failed" >&2
+        exit 1
+    fi
+    # The targets name their scratch files after their process id and remove them again.
+    leftovers=$(compgen -G "/tmp/vek_*fuzzer_${fuzzer_pid}[._]*" || true)
+    if [[ -n "$leftovers" ]]; then
+        echo "fuzz target $name left files behind: $leftovers" >&2
         exit 1
     fi
     grep -E '^stat::number_of_executed_units' "$scratch.log" | sed "s/^/$name: /" || true

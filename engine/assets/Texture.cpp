@@ -75,8 +75,8 @@ void Texture::SetScale(const VALUE& u, const VALUE& v)
 void Texture::stopAnimation()
 {
     m_animationMode = ANIMATION_NONE;
-    m_currentFrame = nullptr;
-    m_frameCount = 0;
+    m_frames.clear();
+    m_currentFrame = 0;
     m_gridSize = 0;
 }
 
@@ -95,9 +95,7 @@ ERROR_CODE Texture::SetFrameSequence(float framesPerSecond)
     m_animationMode = ANIMATION_FRAME_SEQUENCE;
     m_frameDuration = 1.0f / framesPerSecond;
     m_frameClock = WorldAge::Seconds();
-    m_currentFrame = this;
-    Texture* previous = this;
-    std::uint32_t count = 1;
+    m_frames.push_back(this);
     for (unsigned number = 1;; ++number) {
         const std::string name = stem + std::to_string(number) + "." + extension;
         if (name.size() >= sizeof resourceName || !FileExists(name.c_str())) break;
@@ -106,13 +104,9 @@ ERROR_CODE Texture::SetFrameSequence(float framesPerSecond)
                                          static_cast<int>(mipmaps)) != ERROR_NONE ||
             frame == this)
             break;
-        previous->m_nextFrame = frame;
-        previous = frame;
-        ++count;
+        m_frames.push_back(frame);
     }
-    previous->m_nextFrame = this;
-    m_frameCount = count;
-    Log::Message(Vek::LOG_MEDIUM, "...loaded %d frames\n", static_cast<int>(count));
+    Log::Message(Vek::LOG_MEDIUM, "...loaded %d frames\n", static_cast<int>(m_frames.size()));
     return ERROR_NONE;
 }
 
@@ -195,17 +189,16 @@ void Texture::advanceSequence(float now)
     if (elapsed <= m_frameDuration) return;
     // Whole frames only; the part of a frame left over carries on to the next.
     const float frames = std::floor(elapsed / m_frameDuration);
-    const auto steps = static_cast<std::uint32_t>(std::fmod(frames, static_cast<float>(m_frameCount)));
-    for (std::uint32_t step = 0; step < steps && m_currentFrame->m_nextFrame != nullptr; ++step)
-        m_currentFrame = m_currentFrame->m_nextFrame;
+    const auto steps = static_cast<std::size_t>(std::fmod(frames, static_cast<float>(m_frames.size())));
+    m_currentFrame = (m_currentFrame + steps) % m_frames.size();
     m_frameClock = now - std::fmod(elapsed, m_frameDuration);
 }
 
 void* Texture::GetDeviceTexture()
 {
-    if (m_animationMode != ANIMATION_FRAME_SEQUENCE || m_currentFrame == nullptr) return deviceTexture;
+    if (m_animationMode != ANIMATION_FRAME_SEQUENCE || m_frames.empty()) return deviceTexture;
     advanceSequence(WorldAge::Seconds());
-    return m_currentFrame->deviceTexture;
+    return m_frames[m_currentFrame]->deviceTexture;
 }
 
 ERROR_CODE ReadTextureFile(Texture& texture, ContentFile& file, int scale)

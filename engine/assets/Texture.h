@@ -4,6 +4,7 @@
 #include "core/Matrix44.h"
 #include "script/ResourceHeader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,8 +17,9 @@ struct VALUE;
 // coordinates, and its animation: a frame grid inside the picture, or a ring of frame
 // textures played in a loop.
 //
-// Loaded textures live in the resource manager's cache; the ring of a frame sequence links
-// cached textures without owning them. Textures made with the size constructor (lightmaps,
+// Loaded textures live in the resource manager's cache; a frame sequence lists cached
+// textures without owning them, each animated texture its own list, so that one frame
+// texture may be animated itself without changing another's sequence. Textures made with the size constructor (lightmaps,
 // font pictures) are owned by their maker. Scrolling, scaling and frame sequences follow
 // the world's age (WorldAge); frame grids follow the animation value that the drawing
 // material sets.
@@ -65,8 +67,8 @@ public:
     // both are positive and give a finite period.
     ERROR_CODE SetFrameGrid(int gridSize, float framesPerSecond);
     ANIMATION_MODE AnimationMode() const { return m_animationMode; }
-    // The textures in the ring of a frame sequence, this one included; 0 without one.
-    std::uint32_t FrameCount() const { return m_frameCount; }
+    // The textures of a frame sequence, this one included; 0 without one.
+    std::uint32_t FrameCount() const { return static_cast<std::uint32_t>(m_frames.size()); }
 
     // Whether the renderer must load GetTextureMatrix into the texture's stage.
     bool HasTextureTransform() const;
@@ -78,7 +80,7 @@ public:
     // sequence has caught up with the world's age; otherwise this texture's own.
     void* GetDeviceTexture();
     // The frame a sequence currently shows (this texture when it has none).
-    const Texture* CurrentFrame() const { return m_currentFrame != nullptr ? m_currentFrame : this; }
+    const Texture* CurrentFrame() const { return m_frames.empty() ? this : m_frames[m_currentFrame]; }
 
     void SetAnimationValue(float value) { m_animationValue = value; }
     float GetAnimationValue() const { return m_animationValue; }
@@ -119,9 +121,8 @@ private:
     bool m_matrixCurrent = false;  // m_textureMatrix holds the functions at m_matrixTime
 
     ANIMATION_MODE m_animationMode = ANIMATION_NONE;
-    Texture* m_currentFrame = nullptr;  // a texture of the ring, not owned
-    Texture* m_nextFrame = nullptr;     // the texture after this one in a ring, not owned
-    std::uint32_t m_frameCount = 0;
+    std::vector<Texture*> m_frames;   // of a frame sequence, this one first; not owned
+    std::size_t m_currentFrame = 0;  // index into m_frames
     float m_frameDuration = 0.0f;  // seconds
     float m_frameClock = 0.0f;     // world age at which the current frame began
     std::uint32_t m_gridSize = 0;

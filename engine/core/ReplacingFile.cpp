@@ -1,24 +1,41 @@
 #include "core/ReplacingFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
-// A name beside target that no other process writing the same target uses at the same time.
-std::string TemporaryNameFor(const std::string& target)
+// Temporary names tried beside one target before giving up.
+constexpr int kTemporaryNameAttempts = 100;
+
+// The directory part of target, with its trailing '/', or the empty text for a bare name.
+std::string DirectoryOf(const std::string& target)
 {
-    return target + "." + std::to_string(static_cast<long>(::getpid())) + ".tmp";
+    const std::size_t separator = target.rfind('/');
+    return separator == std::string::npos ? std::string() : target.substr(0, separator + 1);
 }
 
-// Creates path exclusively, so that a link planted under that name is never followed. What
-// already has the name can only be left over from an earlier process of the same id, and
-// is replaced.
-FileHandle CreateExclusive(const std::string& path)
+// A short hidden name in directory, so that a target whose own name is as long as names may
+// be still gets one.
+std::string TemporaryName(const std::string& directory, int attempt)
 {
-    FileHandle file(std::fopen(path.c_str(), "wbx"));
-    if (file == nullptr && std::remove(path.c_str()) == 0) file.reset(std::fopen(path.c_str(), "wbx"));
-    return file;
+    return directory + ".vek" + std::to_string(static_cast<long>(::getpid())) + "_" + std::to_string(attempt) + ".tmp";
+}
+
+// Creates a new file under one of the temporary names beside target. Each name is created
+// exclusively, so that neither a link planted under it is followed nor a file another writer
+// is still filling is touched: a name in use is passed over. Empty when none could be made.
+std::string CreateTemporaryBeside(const std::string& target, FileHandle& file)
+{
+    const std::string directory = DirectoryOf(target);
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        std::string name = TemporaryName(directory, attempt);
+        file.reset(std::fopen(name.c_str(), "wbx"));
+        if (file != nullptr) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
 }
 
 } // namespace
@@ -30,12 +47,8 @@ ERROR_CODE ReplacingFile::Open(const char* target)
     discard();
     m_target = NativePath(target);
     if (m_target.empty()) return ERROR_FILE;
-    m_temporary = TemporaryNameFor(m_target);
-    m_file = CreateExclusive(m_temporary);
-    if (m_file == nullptr) {
-        m_temporary.clear();
-        return ERROR_FILE;
-    }
+    m_temporary = CreateTemporaryBeside(m_target, m_file);
+    if (m_file == nullptr) return ERROR_FILE;
     m_failed = false;
     return ERROR_NONE;
 }

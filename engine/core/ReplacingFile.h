@@ -7,7 +7,8 @@
 #include <string>
 
 // A file that replaces its target only once it is complete. Bytes go to a temporary file
-// beside the target (same directory, so the final rename cannot cross devices); Commit
+// beside the target (same directory, so the final rename cannot cross devices) under a short
+// name of its own, so that any target name the system allows can be written; Commit
 // flushes and closes it, checking both, and renames it over the target. Until a successful
 // Commit the target keeps its former content, and a file dropped before then is deleted.
 // Nothing is logged here; callers report failures.

@@ -50,6 +50,9 @@ const char* ComponentScopeName(char (&buffer)[64], const EngineComponent& compon
 
 constexpr char kFinishedScript[] = "-------------------------------- FINISHED SCRIPT ------------\n\n";
 
+// The largest window side a host may report; larger sizes are no window's.
+constexpr int kLargestWindowSide = 16384;
+
 } // namespace
 
 Engine* VekEngine::CreateInstance()
@@ -112,8 +115,10 @@ VekEngine::~VekEngine()
     Vek::Log::Message(Vek::LOG_MEDIUM, "VekEngine destroyed.\n");
     const double frames = static_cast<double>(m_frameCount);
     const double seconds = static_cast<double>(m_totalSeconds);
+    // No time measured (no frames, or frames of no length) has no rate: 0, not a division by 0.
+    const double average = seconds > 0.0 ? frames / seconds : 0.0;
     Vek::Log::Message(Vek::LOG_LOW, "\n%u frames in %.2f seconds (Average FPS: %.2f)\n", m_frameCount, seconds,
-                      frames / seconds);
+                      average);
 
     delete m_profileScope;
     delete m_textBindings;
@@ -261,6 +266,10 @@ void VekEngine::Activate(int active)
 void VekEngine::WindowResized(int width, int height)
 {
     Vek::Log::Message(Vek::LOG_MEDIUM, "CALLED: VekEngine::WindowResized(%dx%d)\n", width, height);
+    if (width < 0 || width > kLargestWindowSide || height < 0 || height > kLargestWindowSide) {
+        BaseError(ERROR_INVALID_ARGUMENT, "WindowResized %dx%d not valid (0 to %d)", width, height, kLargestWindowSide);
+        return;
+    }
     if (width == 0 || height == 0) {
         Activate(0);
         return;

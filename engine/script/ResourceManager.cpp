@@ -246,7 +246,8 @@ void ResourceManager::CreateRendererTextures(Renderer* renderer)
     Log::Message(Vek::LOG_MEDIUM, "Creating renderer specific textures...\n");
     const DeviceHooks& hooks = State().hooks;
     State().textures.ForEach([&](ResourceCache<Texture>::Entry& entry) {
-        if (entry.loadFailed) return;
+        // A failed reload leaves the former picture in place, and that picture is drawn.
+        if (entry.resource->pixels.empty()) return;
         Log::Message(Vek::LOG_MEDIUM, "\t'%s'...\n", entry.resource->resourceName);
         if (hooks.createTexture != nullptr) hooks.createTexture(renderer, entry.resource.get());
     });
@@ -313,12 +314,13 @@ const char* ResourceManager::ScriptDirectory() { return ContentDirectoryStack::S
 ERROR_CODE ResourceManager::OpenContentFile(ContentFile& file, const char* name, ContentFile::MODE mode,
                                             const char** pathUsed)
 {
-    if (name == nullptr || name[0] == '\0') return ERROR_FAILED;
+    // An empty name opens nothing and is reported like any file that does not open.
+    name = OrEmpty(name);
     const bool reading = mode == ContentFile::MODE_READ;
     if (reading && std::strlen(name) > kMaxResourceNameLength)
         return BaseError(ERROR_FILE, "resource name longer than %zu characters '%s'", kMaxResourceNameLength, name);
     bool opened = false;
-    if (reading && ContentDirectoryStack::Depth() > 0) {
+    if (reading && name[0] != '\0' && ContentDirectoryStack::Depth() > 0) {
         // A joined path too long to name the resource is not tried.
         bool fits = false;
         const char* joined = JoinPath(ContentDirectoryStack::Current(), name, &fits);

@@ -88,8 +88,9 @@ public:
     // Opens name for reading relative to the current content directory (JoinPath) when the
     // stack is not empty, falling back to name itself; writing always opens name itself.
     // Reading opens regular files only and refuses names longer than kMaxResourceNameLength
-    // (ERROR_FILE). pathUsed (may be null) receives the path that opened, valid while file
-    // stays open.
+    // (ERROR_FILE). A name that does not open, the empty or null name too, is reported as
+    // "could not open" with ERROR_FILE. pathUsed (may be null) receives the path that opened,
+    // valid while file stays open.
     static ERROR_CODE OpenContentFile(ContentFile& file, const char* name, ContentFile::MODE mode,
                                       const char** pathUsed);
 };

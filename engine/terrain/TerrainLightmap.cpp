@@ -7,6 +7,7 @@
 #include "assets/PictureBlur.h"
 #include "assets/Texture.h"
 #include "core/Error.h"
+#include "core/FileHandle.h"
 #include "core/Log.h"
 #include "core/VekEngine.h"
 #include "render/Environment.h"
@@ -34,12 +35,13 @@ LightmapLighting LightingOf(const Environment* environment)
     return lighting;
 }
 
-// Whether both names lead to one existing file.
+// Whether both names lead to one existing file, each read as the files are opened (a
+// backslash as '/').
 bool SameFile(const char* first, const char* second)
 {
     struct stat a {};
     struct stat b {};
-    if (stat(first, &a) != 0 || stat(second, &b) != 0) return false;
+    if (stat(NativePath(first).c_str(), &a) != 0 || stat(NativePath(second).c_str(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -69,6 +71,7 @@ ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* outp
         if (read != ERROR_NONE) return read;
         heightmapPath = file.Path();
     }
+    // The heightmap may have opened inside the content directory; the output is written as named.
     if (SameFile(heightmapPath.c_str(), output))
         return BaseError(ERROR_INVALID_ARGUMENT, "'%s' is the heightmap itself; it is not overwritten by its lightmap", output);
 

@@ -389,8 +389,8 @@ ERROR_CODE Object::addChildObject(CommandTree* command)
         BaseError(ERROR_FAILED, "AddChildObject '%s': %s is not in a world", typeName, ClassName());
         return ERROR_NONE;
     }
+    // An unknown type is reported by the lookup and then by the add, as for the world's AddObject.
     const int type = m_world->Repository().GetObjectTypeFromName(typeName);
-    if (type < 0) return ERROR_NONE;
     if (Object* child = m_world->AddObject(type, this)) child->ExecuteCommandTrees(command->Children());
     return ERROR_NONE;
 }

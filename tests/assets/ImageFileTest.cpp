@@ -291,17 +291,37 @@ TEST_F(ImageFileTest, WrittenEmptyPictureIsJustTheHeaders)
     EXPECT_EQ(std::filesystem::file_size(target), 54u);
 }
 
-TEST_F(ImageFileTest, LeftoverTemporaryNameIsReplacedAndALinkThereIsNotFollowed)
+int FileCount(const std::filesystem::path& directory)
+{
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++files;
+    return files;
+}
+
+TEST_F(ImageFileTest, TemporaryNameInUseIsPassedOverAndALinkThereIsNotFollowed)
 {
     const std::string target = (directory / "out.bmp").string();
     const std::string other = WriteFile("other.txt", "not to be touched");
-    std::filesystem::create_symlink(other, target + "." + std::to_string(::getpid()) + ".tmp");
+    const std::filesystem::path planted = directory / (".vek" + std::to_string(::getpid()) + "_0.tmp");
+    std::filesystem::create_symlink(other, planted);
     ASSERT_EQ(ImageFile::WriteBMP(Texture(3, 2), target.c_str()), ERROR_NONE);
     EXPECT_EQ(std::filesystem::file_size(target), 78u);
     EXPECT_EQ(ReadWholeFile(other), "not to be touched");
-    int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++files;
-    EXPECT_EQ(files, 2);
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(FileCount(directory), 3);
+}
+
+// The temporary file's name must fit where the target's does.
+TEST_F(ImageFileTest, TargetNamesUpToTheLongestAllowedAreWritten)
+{
+    for (const std::size_t length : {std::size_t{247}, std::size_t{255}}) {
+        const std::string name = std::string(length - 4, 'n') + ".bmp";
+        const std::string target = (directory / name).string();
+        EXPECT_EQ(ImageFile::WriteBMP(Texture(3, 2), target.c_str()), ERROR_NONE) << length;
+        EXPECT_EQ(std::filesystem::file_size(target), 78u) << length;
+        EXPECT_EQ(FileCount(directory), 1) << length;
+        std::filesystem::remove(target);
+    }
 }
 
 class WriteFailureTest : public ImageFileTest {
@@ -316,9 +336,7 @@ protected:
     void ExpectEarlierFileOnly() const
     {
         EXPECT_EQ(ReadWholeFile(target), "the earlier picture");
-        int files = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory)) ++files;
-        EXPECT_EQ(files, 1);
+        EXPECT_EQ(FileCount(directory), 1);
     }
 
     std::string target;

@@ -265,6 +265,22 @@ TEST_F(FrameSequenceTest, NumberedFilesFormARingThatPlaysFromWhenItStarted)
     EXPECT_EQ(FrameAt(0.75f), 0) << "six frames on: 2 + 6 = 8, the ring of 4 twice";
 }
 
+TEST_F(FrameSequenceTest, AnimatingAFrameOnItsOwnLeavesTheSequenceItBelongsTo)
+{
+    ASSERT_EQ(sky->SetFrameSequence(10.0f), ERROR_NONE);
+    Texture* first = LoadTexture("sky1.bmp");
+    ASSERT_EQ(first->SetFrameSequence(10.0f), ERROR_NONE);
+    EXPECT_EQ(first->FrameCount(), 1u);
+    GiveDeviceCopies();
+
+    EXPECT_EQ(FrameAt(0.05f), 0);
+    EXPECT_EQ(FrameAt(0.15f), 1);
+    EXPECT_EQ(FrameAt(0.25f), 2);
+    EXPECT_EQ(FrameAt(0.35f), 3);
+    EXPECT_EQ(FrameAt(0.45f), 0);
+    EXPECT_EQ(first->GetDeviceTexture(), first->deviceTexture);
+}
+
 TEST_F(FrameSequenceTest, OneFramePerSecondStillAdvances)
 {
     ASSERT_EQ(sky->SetFrameSequence(1.0f), ERROR_NONE);

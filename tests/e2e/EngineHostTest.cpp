@@ -44,7 +44,7 @@ TEST_F(EngineHost, LibraryCreatesTheEngineOnLoadAndDestroysItOnUnload)
     ASSERT_NE(again.Get(), nullptr);
     again->ExecuteScript("SetLogLevel(LOG_LOW)");
     again.Unload();
-    EXPECT_TRUE(Contains(LoadedEngine::TakeLog(), "\n0 frames in 0.00 seconds (Average FPS: "));
+    EXPECT_TRUE(Contains(LoadedEngine::TakeLog(), "\n0 frames in 0.00 seconds (Average FPS: 0.00)\n"));
 }
 
 TEST_F(EngineHost, HostVariablesKeepKindAndRange)
@@ -254,7 +254,7 @@ TEST_F(EngineHost, FilePromptsAskTheHostInstalledPrompt)
     EXPECT_EQ(engine->ExecuteScript("ARG(3, FILENAME_PROMPT)"), ERROR_NONE);
     EXPECT_EQ(engine->GetVariable(3)->kind, VALUE_STRING);
     EXPECT_EQ(Text(engine->GetVariable(3)), "");
-    EXPECT_EQ(engine->ExecuteScript("RunScript(FILENAME_PROMPT)"), ERROR_FAILED);  // nothing to open
+    EXPECT_EQ(engine->ExecuteScript("RunScript(FILENAME_PROMPT)"), ERROR_FILE);  // nothing to open
 }
 
 } // namespace

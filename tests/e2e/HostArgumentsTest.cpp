@@ -58,8 +58,28 @@ TEST(HostArguments, BadArgumentsAreRefusedOrReadAsEmpty)
          emptySyntaxError},
         {"ExecuteScript(\"\")", [](Engine& engine) { return engine.ExecuteScript(""); }, ERROR_SYNTAX,
          emptySyntaxError},
-        {"RunScript(null)", [](Engine& engine) { return engine.RunScript(nullptr); }, ERROR_FAILED,
-         ErrorLine("", "Could not load script ''")},
+        {"RunScript(null)", [](Engine& engine) { return engine.RunScript(nullptr); }, ERROR_FILE, NotOpened("")},
+        {"WindowResized(-5, 100000)",
+         [](Engine& engine) {
+             engine.WindowResized(-5, 100000);
+             return static_cast<int>(engine.Update(0.0f));
+         },
+         ENGINE_ACTIVE, ErrorLine("invalid argument", "WindowResized -5x100000 not valid (0 to 16384)")},
+        {"WindowResized(16385, 1) and (1, -1)",
+         [](Engine& engine) {
+             engine.WindowResized(16385, 1);
+             engine.WindowResized(1, -1);
+             return 0;
+         },
+         0,
+         ErrorLine("invalid argument", "WindowResized 16385x1 not valid (0 to 16384)") +
+             ErrorLine("invalid argument", "WindowResized 1x-1 not valid (0 to 16384)")},
+        {"WindowResized(16384, 16384)",
+         [](Engine& engine) {
+             engine.WindowResized(16384, 16384);
+             return 0;
+         },
+         0, ""},
         {"SetContentDirectory(null)",
          [](Engine& engine) {
              engine.SetContentDirectory(nullptr);

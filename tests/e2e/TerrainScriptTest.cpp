@@ -54,6 +54,25 @@ TEST(TerrainScripts, AMissingHeightmapIsReportedByName)
         << run.output;
 }
 
+// An empty file name opens no file: each use is reported like a missing file and fails the run.
+TEST(TerrainScripts, EmptyFileNamesAreReportedAsFilesThatDoNotOpen)
+{
+    const ScratchDirectory scratch("e2e_empty_names");
+    const struct Case {
+        std::vector<std::string> arguments;
+        int reports;  // CreateLightmap once; GenerateFromHeightmap and the two AddObjects
+    } cases[] = {
+        {{kRunner, "-C", kDunmoor, "-s", "0=", "-s", "1=" + scratch / "out.bmp", "-a", "2=0", "GenerateLightmap.vek"}, 1},
+        {{kRunner, "-C", kTerrainFixtures, "-s", "1=", "scatter.vek"}, 3},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult run = RunProgram(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+        EXPECT_EQ(Occurrences(run.output, "*** ERROR: file error could not open ''\n"), c.reports) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch / "out.bmp"));
+}
+
 TEST(TerrainScripts, ScatteringRunsThePlacementScriptOncePerWhiteCell)
 {
     const ProgramResult run =

@@ -150,11 +150,14 @@ TEST_F(ResourceManagerTest, MissingFilesFailWithoutTouchingTheResult)
     EXPECT_EQ(g_lines, (Lines{"Loading script resource 'missing.vek'...\n", "\t(first load)\n",
                               "*** ERROR: file error could not open 'missing.vek'\n"}));
 
-    g_lines.clear();
-    EXPECT_EQ(ResourceManager::LoadScript("", &out), ERROR_FAILED);
-    EXPECT_EQ(ResourceManager::LoadScript(nullptr, &out), ERROR_FAILED);
+    // An empty name names no file.
+    for (const char* empty : {"", static_cast<const char*>(nullptr)}) {
+        g_lines.clear();
+        EXPECT_EQ(ResourceManager::LoadScript(empty, &out), ERROR_FILE);
+        EXPECT_EQ(g_lines, (Lines{"Loading script resource ''...\n", "\t(first load)\n",
+                                  "*** ERROR: file error could not open ''\n"}));
+    }
     EXPECT_EQ(out, untouched);
-    EXPECT_EQ(g_lines.size(), 4u) << "an empty name is refused without an error line";
 }
 
 TEST_F(ResourceManagerTest, JoinedPathsTooLongToNameAResourceAreNotTried)
@@ -240,6 +243,7 @@ ERROR_CODE ReadTextureFake(Texture& texture, ContentFile& file, int scale)
     if (file.Read(&first, 1) != ERROR_NONE) return ERROR_FILE;
     texture.width = static_cast<std::uint32_t>(first);
     texture.height = static_cast<std::uint32_t>(scale);
+    texture.pixels.assign(std::size_t{texture.width} * texture.height * 4, 0);
     return ERROR_NONE;
 }
 ERROR_CODE ReadMeshFake(MasterMesh& /*mesh*/, ContentFile& /*file*/) { return ERROR_NONE; }
@@ -393,11 +397,16 @@ TEST_F(ResourceManagerTest, TexturesGetDeviceCopiesInBucketThenInsertionOrder)
         WriteFile(names[i], "T");
         ASSERT_EQ(ResourceManager::LoadTexture(names[i], &textures[i], 1, 1), ERROR_NONE);
     }
-    // A texture that could not be read has nothing to copy.
+    // A texture that could not be read has nothing to copy; one whose reload failed keeps its
+    // former picture, and that is copied.
     ResourceManager::SetReaders(ResourceManager::DefaultReaders());
     WriteFile("unread.tga", "T");
     Texture* unread = nullptr;
     EXPECT_NE(ResourceManager::LoadTexture("unread.tga", &unread, 1, 1), ERROR_NONE);
+    ResourceManager::MakeResourceDirty("x.tga");
+    Texture* kept = nullptr;
+    EXPECT_NE(ResourceManager::LoadTexture("x.tga", &kept, 1, 1), ERROR_NONE);
+    EXPECT_FALSE(textures[2]->pixels.empty());
 
     g_hookCalls.clear();
     ResourceManager::DeviceHooks hooks;

@@ -139,4 +139,31 @@ TEST_F(CreateLightmapTest, RefusesToOverwriteTheHeightmap)
     EXPECT_EQ(contents(), before);
 }
 
+// The heightmap is read and the lightmap written with backslashes as '/', the heightmap found
+// in the content directory: the guard compares the files those paths open.
+TEST_F(CreateLightmapTest, RefusesToOverwriteTheHeightmapUnderAnySpellingOfItsPath)
+{
+    std::filesystem::create_directories(directory / "sub");
+    WriteHeightmap("sub/h.bmp", 16, 16, Hills);
+    const auto contents = [&] {
+        std::ifstream in(directory / "sub/h.bmp", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = contents();
+    const struct Case {
+        const char* heightmap;
+        std::string output;
+    } cases[] = {
+        {"sub\\h.bmp", Path("sub/h.bmp")},
+        {"sub/h.bmp", Path("sub\\h.bmp")},
+        {"sub\\h.bmp", Path("sub\\h.bmp")},
+    };
+    for (const Case& c : cases) {
+        TerrainLog().clear();
+        EXPECT_EQ(TerrainObject::CreateLightmap(c.heightmap, c.output.c_str(), 0, nullptr), ERROR_INVALID_ARGUMENT)
+            << c.heightmap << " -> " << c.output;
+        EXPECT_EQ(contents(), before) << c.heightmap << " -> " << c.output;
+    }
+}
+
 } // namespace

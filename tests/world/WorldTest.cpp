@@ -239,6 +239,17 @@ TEST_F(WorldTest, ObjectCommandsReportTheirErrors)
                         }));
 }
 
+TEST_F(WorldTest, UnknownTypesAreReportedAlikeForObjectsAndChildObjects)
+{
+    OnWorld("AllowObjectType(Object);");
+    const Lines expected{"*** ERROR:  Unknown object type 'Foo'\n", "*** ERROR:  AddObject unknown type\n"};
+    for (const char* script : {"AddObject(Foo);", "AddObject(Object){ AddChildObject(Foo); }"}) {
+        Journal().clear();
+        EXPECT_EQ(OnWorld(script), ERROR_NONE) << script;
+        EXPECT_EQ(Errors(), expected) << script;
+    }
+}
+
 TEST_F(WorldTest, AddChildObjectNeedsTheObjectToBeInAWorld)
 {
     OnWorld("AllowObjectType(Object);");
