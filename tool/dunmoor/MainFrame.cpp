@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +52,7 @@ void MainFrame::CreateActions()
     exitAction = new QAction(QStringLiteral("E&xit"), this);
     exitAction->setObjectName(QStringLiteral("actionExit"));
     exitAction->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
 
     aboutAction = new QAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("&About Dunmoor..."), this);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -138,6 +139,7 @@ void TestDriver::Execute(const QStringList& words)
     else if (command == QLatin1String("cancel")) dialogAnswers.push_back({true, QString()});
     else if (command == QLatin1String("step-spin")) StepSpin(argument.toInt());
     else if (command == QLatin1String("key")) PressKey(argument.section(QLatin1Char(' '), 0, 0), argument.section(QLatin1Char(' '), 1));
+    else if (command == QLatin1String("shortcut")) TypeShortcut(argument);
     else if (command == QLatin1String("hold")) SendKey(argument, true);
     else if (command == QLatin1String("release")) SendKey(argument, false);
     else if (command == QLatin1String("capture")) Capture(argument);
@@ -167,6 +169,13 @@ void TestDriver::PressKey(const QString& name, const QString& keyName)
     if (widget == nullptr || !key) return Write(QStringLiteral("error cannot press ") + keyName + QStringLiteral(" on ") + name);
     widget->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(widget, *key);
+}
+
+void TestDriver::TypeShortcut(const QString& keys)
+{
+    const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    if (sequence.isEmpty()) return Write(QStringLiteral("error cannot type ") + keys);
+    QTest::keySequence(&frame, sequence);
 }
 
 void TestDriver::SendKey(const QString& keyName, bool down)

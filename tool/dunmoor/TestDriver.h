@@ -25,6 +25,7 @@ class QWidget;
 //   answer PATH | cancel   the answer for the next file dialog
 //   step-spin N            the blur level's arrows, N steps (negative: down)
 //   key NAME KEY           a key press (Up, Down, Left, Right) on that widget
+//   shortcut KEYS          a key sequence ("Ctrl+Q") typed into the frame
 //   hold KEY | release KEY an arrow key pressed down, or let go, on the X server's own
 //                          keyboard (XTest), with the pointer over the render area, so
 //                          the engine's input sees it as it would a user's
@@ -53,6 +54,7 @@ private:
     void Execute(const QStringList& words);
     void Click(const QString& name);
     void PressKey(const QString& name, const QString& keyName);
+    void TypeShortcut(const QString& keys);
     void StepSpin(int steps);
     void SendKey(const QString& keyName, bool down);
     void Capture(const QString& path);

@@ -263,6 +263,14 @@ TEST(DunmoorFrame, ArrowKeysNeverReachTheFormsControls)
     EXPECT_EQ(BetweenStartUpAndExit(result), (Lines{"spin 5 0 20", "spin 6 0 20"}));
 }
 
+TEST(DunmoorFrame, CtrlQQuits)
+{
+    // Were the shortcut ignored, the driver would go on to report the status.
+    const ProgramRunResult result =
+        RunProgram(WithFakeEngine("activate\nshortcut Ctrl+Q\nidle 500\nreport status\nquit\n"));
+    EXPECT_EQ(BetweenStartUpAndExit(result), Lines{});
+}
+
 TEST(DunmoorFrame, PassesTheFramesActivationToTheEngine)
 {
     const ProgramRunResult result = RunProgram(WithFakeEngine(
@@ -502,6 +510,28 @@ TEST(DunmoorOnX11, HandsTheEngineAnX11WindowAndShowsTheLockStates)
     const std::string handle = lines[0].substr(std::string("render-area ").size());
     EXPECT_NE(IndexOf(result.trace, "CreateComponent 0 " + handle), -1);
     EXPECT_EQ(lines[1], "status \"Ready\" \"CAP\" \"\" \"\"");
+}
+
+TEST(DunmoorOnX11, EndsCleanlyWhenTheDisplayGoesAway)
+{
+    VirtualDisplay display;
+    if (!display.Running()) GTEST_SKIP() << "Xvfb is not available";
+    ProgramRunOptions options = WithEngine(REAL_ENGINE_LIBRARY, "activate\nreport bar\nidle 60000\nquit\n");
+    options.offscreen = false;
+    options.environment["DISPLAY"] = display.Name();
+    options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    options.unsetEnvironment = {"WAYLAND_DISPLAY"};
+    // Once the engine renders (the frame is active and the driver has reported), the
+    // session ends under it.
+    options.whileRunning = [&display](const Lines& trace) {
+        if (IndexOf(trace, "bar 0 0 99") >= 0) display.Stop();
+    };
+    const ProgramRunResult result = RunProgram(options);
+
+    ASSERT_TRUE(result.finished) << "the program did not end";
+    EXPECT_LT(result.exitCode, 128) << result.standardError;
+    for (const char* fault : {"AddressSanitizer", "corrupted", "while it is running", "runtime error"})
+        EXPECT_EQ(result.standardError.find(fault), std::string::npos) << fault << "\n" << result.standardError;
 }
 
 TEST(DunmoorOnX11, RunsTheThreeStepsWithTheRealEngine)
