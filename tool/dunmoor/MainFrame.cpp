@@ -105,8 +105,7 @@ void MainFrame::CreateStatusBar()
     auto* idleMessage = new QLabel(QStringLiteral("Ready"), bar);
     idleMessage->setObjectName(QStringLiteral("paneMessage"));
     bar->addWidget(idleMessage, 1);
-    connect(form, &LightmapForm::lightmapWritten, idleMessage,
-            [idleMessage](const QString& path) { idleMessage->setText(QStringLiteral("Lightmap written to %1").arg(path)); });
+    connect(form, &LightmapForm::statusChanged, idleMessage, &QLabel::setText);
     new LockIndicators(bar);
 }
 

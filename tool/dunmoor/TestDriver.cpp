@@ -100,7 +100,9 @@ TestDriver::TestDriver(MainFrame& frameToDrive, QStringList commandLines, std::F
     : QObject(&frameToDrive), frame(frameToDrive), commands(std::move(commandLines)), report(reportFile)
 {
     FileChooser::Install(this);
-    LightmapForm::SetErrorReporter([this](QWidget*, const QString& line) { Write(QStringLiteral("message ") + Quoted(line)); });
+    LightmapForm::SetErrorReporter([this](QWidget*, const QString& message) {
+        Write(QStringLiteral("message ") + Quoted(QString(message).replace(QLatin1Char('\n'), QStringLiteral("\\n"))));
+    });
     connect(frame.Form(), &LightmapForm::progressPositionSent, this, [this](int position) {
         const QCursor* cursor = QApplication::overrideCursor();
         const bool waiting = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
