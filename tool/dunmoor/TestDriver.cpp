@@ -145,6 +145,8 @@ void TestDriver::Execute(const QStringList& words)
     else if (command == QLatin1String("hold")) SendKey(argument, true);
     else if (command == QLatin1String("release")) SendKey(argument, false);
     else if (command == QLatin1String("capture")) Capture(argument);
+    else if (command == QLatin1String("write"))
+        WriteFile(argument.section(QLatin1Char(' '), 0, 0), argument.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("report")) Report(argument);
     else if (command == QLatin1String("activate")) return Activate();
     else if (command == QLatin1String("deactivate")) return Deactivate();
@@ -223,6 +225,14 @@ void TestDriver::Capture(const QString& path)
             static_cast<qint64>(pixels.size()))
         return Write(QStringLiteral("error cannot write ") + path);
     Write(QStringLiteral("captured %1 %2").arg(width).arg(height));
+}
+
+void TestDriver::WriteFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    const QByteArray line = text.toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size())
+        Write(QStringLiteral("error cannot write ") + path);
 }
 
 void TestDriver::StepSpin(int steps) { frame.Form()->GetBlurLevel()->stepBy(steps); }

@@ -33,6 +33,7 @@ class QWidget;
 //                          as a binary PPM (P6) picture
 //   activate | deactivate  give the frame, or another window, the activation
 //   idle MS                let the program run for a while
+//   write PATH TEXT        save the one line TEXT as the file PATH, as an editor would
 //   report WHAT            spin, bar, render-area, form, frame, status, cursor
 //   about                  open Help > About, report it and close it with OK
 //   quit                   File > Exit
@@ -58,6 +59,7 @@ private:
     void StepSpin(int steps);
     void SendKey(const QString& keyName, bool down);
     void Capture(const QString& path);
+    void WriteFile(const QString& path, const QString& text);
     void Activate();
     void Deactivate();
     void WaitForActivation(bool wanted, int attemptsLeft);

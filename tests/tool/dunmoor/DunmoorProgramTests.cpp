@@ -743,16 +743,68 @@ protected:
     // Runs the commands; the program must end well and the driver report no error.
     void Run(const Lines& commands)
     {
-        const ProgramRunResult result = RunProgram(OnDisplayWithRealEngine(display, commands));
+        result = RunProgram(OnDisplayWithRealEngine(display, commands));
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         for (const std::string& line : result.trace) EXPECT_NE(line.rfind("error ", 0), 0u) << line;
     }
 
+    // The messages the last run showed.
+    Lines Messages() const
+    {
+        Lines messages;
+        for (const std::string& line : result.trace)
+            if (line.rfind("message ", 0) == 0) messages.push_back(line);
+        return messages;
+    }
+
     VirtualDisplay display;
     TemporaryDirectory work;
     fs::path heightmap;
+    ProgramRunResult result;
 };
+
+TEST_F(DunmoorView, ErrorBoxesNameTheFileAtFault)
+{
+    // A broken environment script, a picture that is no BMP and an 8-bit BMP: the engine's
+    // own lines do not all name the file, the box does.
+    const fs::path broken = fs::path(work.Path()) / "broken.vek";
+    std::ofstream(broken) << "Engine() { GetComponent(WORLD) {\n";
+    const fs::path notBmp = fs::path(work.Path()) / "valley.png";
+    fs::copy_file(heightmap, notBmp);
+    const fs::path eightBit = fs::path(work.Path()) / "grey.bmp";
+    std::string grey = "BM";
+    for (const std::uint32_t field : {54u + 1024u + 16u, 0u, 54u + 1024u, 40u, 4u, 4u})
+        for (int shift = 0; shift < 32; shift += 8) grey.push_back(static_cast<char>((field >> shift) & 0xFF));
+    grey += std::string("\x01\x00\x08\x00", 4) + std::string(24, '\0') + std::string(1024 + 16, '\x40');
+    std::ofstream(eightBit, std::ios::binary) << grey;
+
+    ASSERT_NO_FATAL_FAILURE(Run({"answer " + heightmap.string(), "click control1000", "answer " + broken.string(),
+                                 "click control1001", "answer " + notBmp.string(), "click control1000",
+                                 "answer " + eightBit.string(), "click control1000"}));
+    const Lines messages = Messages();
+    ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(result.trace);
+    const fs::path named[] = {broken, notBmp, eightBit};
+    for (std::size_t at = 0; at < messages.size(); ++at) {
+        EXPECT_NE(messages[at].find("'" + named[at].string() + "'"), std::string::npos) << messages[at];
+        EXPECT_NE(messages[at].find("*** ERROR"), std::string::npos) << messages[at];
+    }
+}
+
+TEST_F(DunmoorView, AnEditedEnvironmentScriptIsReadAgain)
+{
+    // The artist's loop: load a script, edit it, load it again. Here the edit breaks it,
+    // which only a fresh read notices.
+    const fs::path script = fs::path(work.Path()) / "sunset.vek";
+    std::ofstream(script) << "Engine() { GetComponent(WORLD) { Environment() { ambient_light = COLOR(0.4, 0.3, 0.3, 1.0); } } }\n";
+    ASSERT_NO_FATAL_FAILURE(Run({"answer " + heightmap.string(), "click control1000", "answer " + script.string(),
+                                 "click control1001", "write " + script.string() + " Engine() { GetComponent(WORLD) {",
+                                 "answer " + script.string(), "click control1001"}));
+    const Lines messages = Messages();
+    ASSERT_EQ(messages.size(), 1u) << "the edited script did not run: " << ::testing::PrintToString(result.trace);
+    EXPECT_EQ(messages[0].rfind("message \"Could not run the environment script '" + script.string() + "':", 0), 0u)
+        << messages[0];
+}
 
 TEST_F(DunmoorView, ShowsTheTerrainOnceAHeightmapIsOpened)
 {
