@@ -18,8 +18,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +49,7 @@ constexpr int BLUR_INITIAL = 5;
 constexpr int VARIABLE_HEIGHTMAP = 0;
 constexpr int VARIABLE_LIGHTMAP = 1;
 constexpr int VARIABLE_BLUR_LEVEL = 2;
-// The host variable a script to be read afresh is named in.
+// The host variable a script to be read afresh is named in (ARG(3) below).
 constexpr int VARIABLE_CHANGED_SCRIPT = 3;
 
 // While a dialog or a menu is open the engine is not ticked; the form looks again this often.
@@ -256,7 +256,7 @@ void LightmapForm::OpenHeightmapFile()
     if (!chosen) return;
     const std::string lightmap = LightmapPathFor(*chosen);
     const std::string failure = "Could not open the heightmap '" + *chosen + "'";
-    if (!FitsScripts(*chosen, lightmap, failure)) return;
+    if (!FitsScripts({{"heightmap", *chosen}, {"lightmap", lightmap}}, failure)) return;
     heightmapPath = *chosen;
     lightmapPath = lightmap;
     if (engine == nullptr) return;
@@ -271,10 +271,7 @@ void LightmapForm::LoadEnvironmentScript()
     const std::optional<std::string> chosen = AskForExistingFile("Open Vek Script", "Vek Script (.vek)", "*.vek");
     if (!chosen || engine == nullptr) return;
     const std::string failure = "Could not run the environment script '" + *chosen + "'";
-    if (const std::optional<std::string> tooLong = TooLongForScripts("script", *chosen)) {
-        ReportFailure(QString::fromLocal8Bit(failure + ": " + *tooLong), QString::fromLocal8Bit(failure));
-        return;
-    }
+    if (!FitsScripts({{"script", *chosen}}, failure)) return;
     MarkScriptChanged(*chosen);
     RunStepScript(chosen->c_str(), failure);
     engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
@@ -304,13 +301,15 @@ void LightmapForm::GenerateLightmap()
     if (engine != nullptr) FinishStep(QStringLiteral("Lightmap written to %1").arg(FromPath(lightmapPath)));
 }
 
-bool LightmapForm::FitsScripts(const std::string& heightmap, const std::string& lightmap, const std::string& failure)
+bool LightmapForm::FitsScripts(const std::vector<NamedPath>& paths, const std::string& failure)
 {
-    std::optional<std::string> tooLong = TooLongForScripts("heightmap", heightmap);
-    if (!tooLong) tooLong = TooLongForScripts("lightmap", lightmap);
-    if (!tooLong) return true;
-    ReportFailure(QString::fromLocal8Bit(failure + ": " + *tooLong), QString::fromLocal8Bit(failure));
-    return false;
+    for (const auto& [what, path] : paths) {
+        if (const std::optional<std::string> tooLong = TooLongForScripts(what, path)) {
+            ReportFailure(QString::fromLocal8Bit(failure + ": " + *tooLong), QString::fromLocal8Bit(failure));
+            return false;
+        }
+    }
+    return true;
 }
 
 void LightmapForm::MarkScriptChanged(const std::string& script)
@@ -329,7 +328,7 @@ void LightmapForm::RunStepScript(const char* script, const std::string& failure)
     std::string message = failure + ":";
     for (std::size_t line = 0; line < scriptErrors.size() && line < MAX_ERROR_LINES; ++line)
         message += "\n" + scriptErrors[line];
-    if (scriptErrors.size() > MAX_ERROR_LINES) message += "\n...";
+    if (scriptErrors.size() > MAX_ERROR_LINES) message += "\n(and more)";
     scriptErrors.clear();
     stepFailures.push_back(message);
     if (firstFailure.empty()) firstFailure = failure;
@@ -365,8 +364,9 @@ void LightmapForm::OnEngineLog(const char* text)
 {
     if (text == nullptr) return;
     std::fputs(text, stderr);
-    if (progressForm != nullptr && progressForm->collectingErrors && std::strncmp(text, "*** ", 4) == 0)
-        progressForm->scriptErrors.push_back(Trimmed(text));
+    if (progressForm == nullptr || !progressForm->collectingErrors || std::strncmp(text, "*** ", 4) != 0) return;
+    // One more than are shown, to tell that some were left out.
+    if (progressForm->scriptErrors.size() <= MAX_ERROR_LINES) progressForm->scriptErrors.push_back(Trimmed(text));
 }
 
 void LightmapForm::Idle()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BlurLevelSpinBox;
@@ -80,8 +81,9 @@ private:
     // Copies the engine's log to standard error and keeps the error lines of the script
     // that is running.
     static void OnEngineLog(const char* text);
-    // Refuses, with a message, a path the scripts would receive cut; true when it fits.
-    bool FitsScripts(const std::string& heightmap, const std::string& lightmap, const std::string& failure);
+    // Refuses, with a message, paths the scripts would receive cut; true when all fit.
+    using NamedPath = std::pair<const char*, std::string>;  // what it is, the path
+    bool FitsScripts(const std::vector<NamedPath>& paths, const std::string& failure);
     // Marks a script the engine may have cached so that running it reads the file again.
     void MarkScriptChanged(const std::string& script);
     // Runs one script of a step; failure says what its errors mean, naming the file.

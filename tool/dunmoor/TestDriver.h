@@ -37,6 +37,8 @@ class QWidget;
 //   report WHAT            spin, bar, render-area, form, frame, status, cursor
 //   about                  open Help > About, report it and close it with OK
 //   quit                   File > Exit
+//
+// Error boxes are not shown but reported: message "TEXT", line breaks written as \n.
 class TestDriver final : public QObject, public FileChooser {
     Q_OBJECT
 
