@@ -275,7 +275,10 @@ void LightmapForm::LoadEnvironmentScript()
     MarkScriptChanged(*chosen);
     RunStepScript(chosen->c_str(), failure);
     engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
-    RunStepScript(TERRAIN_SCRIPT, "Could not open the heightmap '" + heightmapPath + "'");
+    // Before any heightmap is opened the terrain script still runs, on the empty path; that
+    // it finds no picture there is no news to the user.
+    if (heightmapPath.empty()) engine->RunScript(TERRAIN_SCRIPT);
+    else RunStepScript(TERRAIN_SCRIPT, "Could not open the heightmap '" + heightmapPath + "'");
     FinishStep(QStringLiteral("Ready"));
 }
 

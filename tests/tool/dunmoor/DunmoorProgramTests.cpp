@@ -463,6 +463,16 @@ TEST(DunmoorSteps, StepErrorsNameTheirFileAndTheStatusBarTellsHowTheStepEnded)
               std::string::npos);
 }
 
+TEST(DunmoorSteps, AnEnvironmentScriptBeforeAnyHeightmapReportsNoMissingTerrain)
+{
+    // The terrain script runs on the empty path and fails there; the user opened nothing.
+    ProgramRunOptions options = WithFakeEngine(Driver({"answer /scripts/noon.vek", "click control1001", "report status"}));
+    options.environment["FAKE_VEK_ERROR_ON"] = "AddTerrainNoLightmap.vek";
+    const ProgramRunResult result = RunProgram(options);
+    EXPECT_NE(IndexOf(result.trace, "RunScript \"AddTerrainNoLightmap.vek\""), -1);
+    EXPECT_EQ(MessagesAndStatus(result.trace), Lines{"status \"Ready\""});
+}
+
 TEST(DunmoorSteps, ProgressMovesTheBarOncePerWholePercent)
 {
     ProgramRunOptions options = WithFakeEngine(
