@@ -28,6 +28,9 @@ public:
         // Set when the last attempt to read the resource's file failed; such an entry is
         // read again on its next load rather than handed out.
         bool loadFailed = false;
+        // Handed-out resources Renew replaced (a script read again may be the one running):
+        // they last until Clear.
+        std::vector<std::unique_ptr<T>> replaced;
     };
 
     explicit ResourceCache(const char* name) { CopyText(m_name, name); }
@@ -57,11 +60,13 @@ public:
         return *bucket.back();
     }
 
-    // Replaces the entry's resource by a new one of the same name.
-    static void Renew(Entry& entry)
+    // Replaces the entry's resource by a new one of the same name. One that was handed out
+    // may still be in use and is kept (keepOld); one whose read failed never was.
+    static void Renew(Entry& entry, bool keepOld = false)
     {
         auto resource = std::make_unique<T>();
         CopyText(resource->resourceName, entry.resource->resourceName);
+        if (keepOld) entry.replaced.push_back(std::move(entry.resource));
         entry.resource = std::move(resource);
     }
 

@@ -81,21 +81,22 @@ ERROR_CODE ReadScript(CommandTree& tree, ContentFile& file)
     return tree.Parse(text.data(), static_cast<int>(count) - 1);
 }
 
-// Finds name in the cache, or reads it when it is new or its last read failed; a new
-// resource is cached under the path its file opened under. The caller has logged the load.
+// Finds name in the cache, or reads it when it is new, its last read failed or (with
+// readDirty) it was flagged dirty; a new resource is cached under the path its file opened
+// under. The caller has logged the load.
 template <typename T>
 ERROR_CODE FindOrRead(ResourceCache<T>& cache, const char* name, ERROR_CODE (*read)(T&, ContentFile&),
-                      typename ResourceCache<T>::Entry** found)
+                      typename ResourceCache<T>::Entry** found, bool readDirty = false)
 {
     typename ResourceCache<T>::Entry* entry = FindCached(cache, name);
-    if (entry == nullptr || entry->loadFailed) {
+    if (entry == nullptr || entry->loadFailed || (readDirty && entry->resource->dirty != 0)) {
         Log::Message(Vek::LOG_MEDIUM, "\t(first load)\n");
         ContentFile file;
         const char* pathUsed = nullptr;
         const ERROR_CODE opened = ResourceManager::OpenContentFile(file, name, ContentFile::MODE_READ, &pathUsed);
         if (opened != ERROR_NONE) return opened;
         if (entry == nullptr) entry = &cache.Add(pathUsed);
-        else ResourceCache<T>::Renew(*entry);
+        else ResourceCache<T>::Renew(*entry, !entry->loadFailed);
         const ERROR_CODE result = ReadResult(read(*entry->resource, file), file, name);
         entry->loadFailed = result != ERROR_NONE;
         if (result != ERROR_NONE) return result;
@@ -155,7 +156,8 @@ ERROR_CODE ResourceManager::LoadScript(const char* name, CommandTree** out)
     name = OrEmpty(name);
     Log::Message(Vek::LOG_MEDIUM, "Loading script resource '%s'...\n", name);
     ResourceCache<CommandTree>::Entry* entry = nullptr;
-    const ERROR_CODE result = FindOrRead(State().scripts, name, ReadScript, &entry);
+    // A script flagged dirty (edited since it was read) is read again into a new tree.
+    const ERROR_CODE result = FindOrRead(State().scripts, name, ReadScript, &entry, true);
     if (result != ERROR_NONE) return result;
     ContentDirectoryStack::SetScriptDirectory(IsolateDirectory(entry->resource->resourceName));
     *out = entry->resource.get();

@@ -289,20 +289,39 @@ TEST_F(ResourceManagerTest, DirtyTextureIsReadAgainIntoTheSameTexture)
     EXPECT_EQ(texture->dirty, 1);
 }
 
-TEST_F(ResourceManagerTest, DirtyScriptChangesNothingAndUnknownNamesAreOnlyLogged)
+TEST_F(ResourceManagerTest, UnknownNamesFlaggedDirtyAreOnlyLogged)
 {
-    CommandTree* menu = nullptr;
-    ASSERT_EQ(ResourceManager::LoadScript("menu.vek", &menu), ERROR_NONE);
-    g_lines.clear();
-    ResourceManager::MakeResourceDirty("MENU.VEK");
     ResourceManager::MakeResourceDirty("nowhere.vek");
-    EXPECT_EQ(g_lines, (Lines{"Flagging resource 'MENU.VEK' as dirty...\n", "Flagging resource 'nowhere.vek' as dirty...\n",
-                              "\tcould not locate resource 'nowhere.vek'\n"}));
+    EXPECT_EQ(g_lines, (Lines{"Flagging resource 'nowhere.vek' as dirty...\n", "\tcould not locate resource 'nowhere.vek'\n"}));
+}
+
+TEST_F(ResourceManagerTest, ADirtyScriptIsReadAgainAndTheTreeItReplacedLives)
+{
+    const std::string path = WriteFile("scene.vek", "Menu() { Title(\"old\") }");
+    CommandTree* old = nullptr;
+    ASSERT_EQ(ResourceManager::LoadScript(path.c_str(), &old), ERROR_NONE);
+    WriteFile("scene.vek", "Menu() { Title(\"edited\") }");
+
+    // Not flagged: the cached tree, whatever the file says now.
+    CommandTree* cached = nullptr;
+    ASSERT_EQ(ResourceManager::LoadScript(path.c_str(), &cached), ERROR_NONE);
+    EXPECT_EQ(cached, old);
+    EXPECT_STREQ(Title(cached), "old");
+
+    ResourceManager::MakeResourceDirty(path.c_str());
     g_lines.clear();
+    CommandTree* edited = nullptr;
+    ASSERT_EQ(ResourceManager::LoadScript(path.c_str(), &edited), ERROR_NONE);
+    EXPECT_EQ(g_lines, (Lines{"Loading script resource '" + path + "'...\n", "\t(first load)\n"}));
+    EXPECT_STREQ(Title(edited), "edited");
+    EXPECT_STREQ(edited->resourceName, path.c_str());
+    EXPECT_EQ(edited->dirty, 0);
+    // The tree it replaced may be the one running: it is still whole.
+    EXPECT_STREQ(Title(old), "old");
+
     CommandTree* again = nullptr;
-    ASSERT_EQ(ResourceManager::LoadScript("menu.vek", &again), ERROR_NONE);
-    EXPECT_EQ(again, menu);
-    EXPECT_EQ(g_lines.size(), 1u);
+    ASSERT_EQ(ResourceManager::LoadScript(path.c_str(), &again), ERROR_NONE);
+    EXPECT_EQ(again, edited);
 }
 
 struct ReaderCase {

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <unistd.h>
 
 const char BATCH_DEFAULT_ENVIRONMENT[] = "environment/default.vek";
@@ -94,6 +96,10 @@ int RunBatchLightmap(const BatchLightmapRequest& request)
     const std::string heightmap = Absolute(request.heightmap);
     if (!QFileInfo(QFile::decodeName(heightmap.c_str())).isFile()) return Fail("cannot read heightmap '" + heightmap + "'");
     const std::string output = request.output.empty() ? LightmapPathFor(heightmap) : Absolute(request.output);
+    for (const auto& [what, path] : {std::pair<const char*, const std::string&>{"heightmap", heightmap}, {"lightmap", output}}) {
+        if (const std::optional<std::string> tooLong = TooLongForScripts(what, path))
+            return Fail("no lightmap for '" + heightmap + "': " + *tooLong);
+    }
 
     EngineLibrary library;
     if (!library.Load(request.engineLibrary)) return Fail(library.FailureReason());

@@ -6,13 +6,42 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
 const char ENGINE_LIBRARY_NAME[] = "libVekEngine.so";
 const char INSTANCE_FUNCTION_NAME[] = "GetVekInstance";
 const char FILE_PROMPT_INSTALLER_NAME[] = "VekSetFilePrompt";
+
+// Engine libraries loaded and not yet unloaded, in the whole program.
+int loadedLibraries = 0;
+
+// The process is ending while an engine is still loaded: something called exit() without
+// the program unloading it first, as Qt and Xlib do when the X server goes away, possibly
+// from inside one of the engine's frames. Ending normally would run the library's
+// destructors, which take the engine apart under the frame still on the stack, so the
+// process ends here with the engine left as it is.
+void LeaveEngineAtExit(int status, void*)
+{
+    if (loadedLibraries == 0) return;
+    std::fputs("dunmoor: ending with the engine still loaded (was the display closed?); the engine is left as it is\n",
+               stderr);
+    std::fflush(nullptr);
+    _exit(status);
+}
+
+// Registered once, right after the first library is loaded: exit handlers run in the
+// reverse order of their registration, so it runs before the library's destructors.
+void GuardExitWhileLoaded()
+{
+    static const bool registered = on_exit(&LeaveEngineAtExit, nullptr) == 0;
+    (void)registered;
+}
 
 std::string LastLoaderError()
 {
@@ -42,14 +71,20 @@ void EngineLibrary::Unload()
     if (handle != nullptr) {
         dlclose(handle);
         handle = nullptr;
+        --loadedLibraries;
     }
 }
 
 bool EngineLibrary::Open(const std::string& libraryPath)
 {
     handle = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) failureReason = LastLoaderError();
-    return handle != nullptr;
+    if (handle == nullptr) {
+        failureReason = LastLoaderError();
+        return false;
+    }
+    ++loadedLibraries;
+    GuardExitWhileLoaded();
+    return true;
 }
 
 bool EngineLibrary::OpenDefault()

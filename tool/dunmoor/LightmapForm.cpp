@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +49,8 @@ constexpr int BLUR_INITIAL = 5;
 constexpr int VARIABLE_HEIGHTMAP = 0;
 constexpr int VARIABLE_LIGHTMAP = 1;
 constexpr int VARIABLE_BLUR_LEVEL = 2;
+// The host variable a script to be read afresh is named in (ARG(3) below).
+constexpr int VARIABLE_CHANGED_SCRIPT = 3;
 
 // While a dialog or a menu is open the engine is not ticked; the form looks again this often.
 constexpr int BLOCKED_IDLE_INTERVAL_MS = 50;
@@ -56,6 +59,12 @@ const char START_SCRIPT[] = "Dunmoor.vek";
 const char TERRAIN_SCRIPT[] = "AddTerrainNoLightmap.vek";
 const char LIGHTMAP_SCRIPT[] = "GenerateLightmap.vek";
 const char LIT_TERRAIN_SCRIPT[] = "AddTerrainWithLightmap.vek";
+// The engine keeps every script it has read; one flagged dirty is read again when it is
+// next run, so an edited environment script takes effect.
+const char MARK_CHANGED_SCRIPT[] = "Engine() { MakeResourceDirty(ARG(3)); }";
+
+// A failure shows at most this many of the engine's error lines.
+constexpr std::size_t MAX_ERROR_LINES = 8;
 
 const char ENGINE_FAILURE_MESSAGE[] = "\n\n*** ERROR: Could not initialize engine! ***\n\n";
 
@@ -65,6 +74,16 @@ LightmapForm* progressForm = nullptr;
 void ShowWarningBox(QWidget* parent, const QString& line) { QMessageBox::warning(parent, QStringLiteral("Dunmoor"), line); }
 
 LightmapForm::ErrorReporter errorReporter = ShowWarningBox;
+
+QString FromPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+// The engine's line without its line break and trailing blanks.
+std::string Trimmed(const char* text)
+{
+    std::string line(text);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())) != 0) line.pop_back();
+    return line;
+}
 
 QString ControlName(int id) { return QStringLiteral("control%1").arg(id); }
 
@@ -235,25 +254,32 @@ void LightmapForm::OpenHeightmapFile()
     const std::optional<std::string> chosen =
         AskForExistingFile("Open Heightmap File", "24 bit color bitmap (.bmp)", "*.bmp");
     if (!chosen) return;
+    const std::string lightmap = LightmapPathFor(*chosen);
+    const std::string failure = "Could not open the heightmap '" + *chosen + "'";
+    if (!FitsScripts({{"heightmap", *chosen}, {"lightmap", lightmap}}, failure)) return;
     heightmapPath = *chosen;
-    lightmapPath = LightmapPathFor(heightmapPath);
+    lightmapPath = lightmap;
     if (engine == nullptr) return;
     engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
     engine->SetVariableString(VARIABLE_LIGHTMAP, lightmapPath.c_str());
-    stepError.clear();
-    engine->RunScript(TERRAIN_SCRIPT);
-    ShowStepError();
+    RunStepScript(TERRAIN_SCRIPT, failure);
+    FinishStep(QStringLiteral("Ready"));
 }
 
 void LightmapForm::LoadEnvironmentScript()
 {
     const std::optional<std::string> chosen = AskForExistingFile("Open Vek Script", "Vek Script (.vek)", "*.vek");
     if (!chosen || engine == nullptr) return;
-    stepError.clear();
-    engine->RunScript(chosen->c_str());
+    const std::string failure = "Could not run the environment script '" + *chosen + "'";
+    if (!FitsScripts({{"script", *chosen}}, failure)) return;
+    MarkScriptChanged(*chosen);
+    RunStepScript(chosen->c_str(), failure);
     engine->SetVariableString(VARIABLE_HEIGHTMAP, heightmapPath.c_str());
-    engine->RunScript(TERRAIN_SCRIPT);
-    ShowStepError();
+    // Before any heightmap is opened the terrain script still runs, on the empty path; that
+    // it finds no picture there is no news to the user.
+    if (heightmapPath.empty()) engine->RunScript(TERRAIN_SCRIPT);
+    else RunStepScript(TERRAIN_SCRIPT, "Could not open the heightmap '" + heightmapPath + "'");
+    FinishStep(QStringLiteral("Ready"));
 }
 
 void LightmapForm::GenerateLightmap()
@@ -267,23 +293,69 @@ void LightmapForm::GenerateLightmap()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     X11Display::Flush();
-    stepError.clear();
     if (engine != nullptr) {
-        engine->RunScript(LIGHTMAP_SCRIPT);
-        engine->RunScript(LIT_TERRAIN_SCRIPT);
+        RunStepScript(LIGHTMAP_SCRIPT,
+                      "Could not make the lightmap '" + lightmapPath + "' of the heightmap '" + heightmapPath + "'");
+        RunStepScript(LIT_TERRAIN_SCRIPT,
+                      "Could not show the heightmap '" + heightmapPath + "' with its lightmap '" + lightmapPath + "'");
     }
     SendProgressPosition(PROGRESS_MINIMUM);
     QApplication::restoreOverrideCursor();
-    if (engine != nullptr && !ShowStepError()) emit lightmapWritten(QFile::decodeName(lightmapPath.c_str()));
+    if (engine != nullptr) FinishStep(QStringLiteral("Lightmap written to %1").arg(FromPath(lightmapPath)));
 }
 
-bool LightmapForm::ShowStepError()
+bool LightmapForm::FitsScripts(const std::vector<NamedPath>& paths, const std::string& failure)
 {
-    if (stepError.empty()) return false;
-    QString line = QString::fromLocal8Bit(stepError.c_str()).trimmed();
-    stepError.clear();
-    errorReporter(this, line);
+    for (const auto& [what, path] : paths) {
+        if (const std::optional<std::string> tooLong = TooLongForScripts(what, path)) {
+            ReportFailure(QString::fromLocal8Bit(failure + ": " + *tooLong), QString::fromLocal8Bit(failure));
+            return false;
+        }
+    }
     return true;
+}
+
+void LightmapForm::MarkScriptChanged(const std::string& script)
+{
+    engine->SetVariableString(VARIABLE_CHANGED_SCRIPT, script.c_str());
+    engine->ExecuteScript(MARK_CHANGED_SCRIPT);
+}
+
+void LightmapForm::RunStepScript(const char* script, const std::string& failure)
+{
+    scriptErrors.clear();
+    collectingErrors = true;
+    engine->RunScript(script);
+    collectingErrors = false;
+    if (scriptErrors.empty()) return;
+    std::string message = failure + ":";
+    for (std::size_t line = 0; line < scriptErrors.size() && line < MAX_ERROR_LINES; ++line)
+        message += "\n" + scriptErrors[line];
+    if (scriptErrors.size() > MAX_ERROR_LINES) message += "\n(and more)";
+    scriptErrors.clear();
+    stepFailures.push_back(message);
+    if (firstFailure.empty()) firstFailure = failure;
+}
+
+bool LightmapForm::FinishStep(const QString& success)
+{
+    if (stepFailures.empty()) {
+        emit statusChanged(success);
+        return false;
+    }
+    std::string message;
+    for (const std::string& failure : stepFailures) message += (message.empty() ? "" : "\n\n") + failure;
+    const std::string status = firstFailure;
+    stepFailures.clear();
+    firstFailure.clear();
+    ReportFailure(QString::fromLocal8Bit(message), QString::fromLocal8Bit(status));
+    return true;
+}
+
+void LightmapForm::ReportFailure(const QString& message, const QString& status)
+{
+    emit statusChanged(status);
+    errorReporter(this, message);
 }
 
 void LightmapForm::SetErrorReporter(ErrorReporter reporter)
@@ -295,8 +367,9 @@ void LightmapForm::OnEngineLog(const char* text)
 {
     if (text == nullptr) return;
     std::fputs(text, stderr);
-    if (progressForm != nullptr && progressForm->stepError.empty() && std::strncmp(text, "*** ", 4) == 0)
-        progressForm->stepError = text;
+    if (progressForm == nullptr || !progressForm->collectingErrors || std::strncmp(text, "*** ", 4) != 0) return;
+    // One more than are shown, to tell that some were left out.
+    if (progressForm->scriptErrors.size() <= MAX_ERROR_LINES) progressForm->scriptErrors.push_back(Trimmed(text));
 }
 
 void LightmapForm::Idle()

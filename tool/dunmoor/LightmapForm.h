@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class BlurLevelSpinBox;
 class DialogUnits;
@@ -45,16 +47,17 @@ public:
     QProgressBar* GetProgressBar() const { return progressBar; }
     QSpinBox* GetBlurLevel() const;
 
-    // Shows an engine error line to the user; by default a warning box. A test driver
-    // replaces it to record the line instead.
+    // Shows an error message to the user; by default a warning box. A test driver
+    // replaces it to record the message instead.
     using ErrorReporter = std::function<void(QWidget* parent, const QString& line)>;
     static void SetErrorReporter(ErrorReporter reporter);
 
 signals:
     // Every position the form gives the progress bar, in order.
     void progressPositionSent(int position);
-    // Step 3 ran without an engine error; path is where the lightmap was written.
-    void lightmapWritten(const QString& path);
+    // What the status bar says after a step: "Ready", what failed, or where step 3
+    // wrote the lightmap.
+    void statusChanged(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -75,10 +78,20 @@ private:
     std::optional<std::string> AskForExistingFile(const char* title, const char* filterName, const char* pattern);
 
     static void OnEngineProgress(float fraction);
-    // Copies the engine's log to standard error and keeps the step's first error line.
+    // Copies the engine's log to standard error and keeps the error lines of the script
+    // that is running.
     static void OnEngineLog(const char* text);
-    // Tells the user about the first error line of the step, if any; true if there was one.
-    bool ShowStepError();
+    // Refuses, with a message, paths the scripts would receive cut; true when all fit.
+    using NamedPath = std::pair<const char*, std::string>;  // what it is, the path
+    bool FitsScripts(const std::vector<NamedPath>& paths, const std::string& failure);
+    // Marks a script the engine may have cached so that running it reads the file again.
+    void MarkScriptChanged(const std::string& script);
+    // Runs one script of a step; failure says what its errors mean, naming the file.
+    void RunStepScript(const char* script, const std::string& failure);
+    // Tells the user what failed in the step, if anything, and sets the status bar: the
+    // first failure, or success. True if something failed.
+    bool FinishStep(const QString& success);
+    void ReportFailure(const QString& message, const QString& status);
     void ReportProgress(float fraction);
     void SendProgressPosition(int position);
 
@@ -94,7 +107,12 @@ private:
     std::string heightmapPath;
     std::string lightmapPath;
     int lastProgressPosition = 0;
-    std::string stepError;  // the first "*** " line the engine logged during the current step
+    bool collectingErrors = false;           // while a step's script runs
+    std::vector<std::string> scriptErrors;  // the "*** " lines of the running script
+    // What failed in the current step, each with the engine's lines; and the first
+    // failure's summary for the status bar.
+    std::vector<std::string> stepFailures;
+    std::string firstFailure;
     bool initialUpdateDone = false;
     QTimer idleTimer;
 };

@@ -2,21 +2,17 @@
 
 #include "PathHelpers.h"
 
-namespace {
-
-// IsolateDirectory looks at no more than this many characters of a path.
-constexpr std::size_t DIRECTORY_SCAN_LENGTH = 255;
-
-}  // namespace
-
 std::string LightmapPathFor(const std::string& heightmapPath)
 {
-    const std::string directory = IsolateDirectory(heightmapPath.c_str());
-    const std::string baseName = IsolateFilename(heightmapPath.c_str(), 0);
-    const bool hasDirectory = ContainsPathSeparator(heightmapPath.substr(0, DIRECTORY_SCAN_LENGTH).c_str());
+    const std::size_t lastSeparator = heightmapPath.find_last_of("/\\");
+    std::string lightmapPath = lastSeparator != std::string::npos ? heightmapPath.substr(0, lastSeparator) + "/" : std::string();
+    lightmapPath += IsolateFilename(heightmapPath.c_str(), 0);
+    return lightmapPath + "_lightmap.bmp";
+}
 
-    std::string lightmapPath = hasDirectory ? directory + "/" : std::string();
-    lightmapPath += baseName + "_lightmap.bmp";
-    if (lightmapPath.size() > MAX_FORM_PATH_LENGTH) lightmapPath.resize(MAX_FORM_PATH_LENGTH);
-    return lightmapPath;
+std::optional<std::string> TooLongForScripts(const std::string& what, const std::string& path)
+{
+    if (path.size() <= MAX_SCRIPT_PATH_LENGTH) return std::nullopt;
+    return "the " + what + " path '" + path + "' is longer than the " + std::to_string(MAX_SCRIPT_PATH_LENGTH) +
+           " characters the engine takes; choose a shorter path";
 }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +52,7 @@ void MainFrame::CreateActions()
     exitAction = new QAction(QStringLiteral("E&xit"), this);
     exitAction->setObjectName(QStringLiteral("actionExit"));
     exitAction->setStatusTip(QStringLiteral("Quit the application; prompts to save documents"));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
 
     aboutAction = new QAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("&About Dunmoor..."), this);
@@ -103,8 +105,7 @@ void MainFrame::CreateStatusBar()
     auto* idleMessage = new QLabel(QStringLiteral("Ready"), bar);
     idleMessage->setObjectName(QStringLiteral("paneMessage"));
     bar->addWidget(idleMessage, 1);
-    connect(form, &LightmapForm::lightmapWritten, idleMessage,
-            [idleMessage](const QString& path) { idleMessage->setText(QStringLiteral("Lightmap written to %1").arg(path)); });
+    connect(form, &LightmapForm::statusChanged, idleMessage, &QLabel::setText);
     new LockIndicators(bar);
 }
 

@@ -40,12 +40,11 @@ const char* MakeString(const char* format, ...)
 const char* IsolateFilename(const char* path, int keepExtension)
 {
     static char buffer[64];
-    std::size_t collected = 0;
-    for (const char* c = path; *c != '\0' && collected < sizeof buffer - 1; ++c) {
-        if (IsPathSeparator(*c)) collected = 0;
-        else buffer[collected++] = *c;
+    const char* name = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (IsPathSeparator(*c)) name = c + 1;
     }
-    buffer[collected] = '\0';
+    CopyCut(buffer, sizeof buffer, name);
     if (keepExtension == 0) {
         if (char* dot = std::strchr(buffer, '.')) *dot = '\0';
     }

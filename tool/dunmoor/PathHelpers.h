@@ -8,7 +8,8 @@
 // The formatted text, at most 511 characters.
 const char* MakeString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The file name after the last separator, at most 63 characters (collection stops there).
+// The file name after the last separator, cut to 63 characters, however long the
+// directories before it are.
 // Without keepExtension the name ends at its first '.'.
 const char* IsolateFilename(const char* path, int keepExtension);
 

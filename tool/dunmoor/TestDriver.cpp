@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -99,7 +100,9 @@ TestDriver::TestDriver(MainFrame& frameToDrive, QStringList commandLines, std::F
     : QObject(&frameToDrive), frame(frameToDrive), commands(std::move(commandLines)), report(reportFile)
 {
     FileChooser::Install(this);
-    LightmapForm::SetErrorReporter([this](QWidget*, const QString& line) { Write(QStringLiteral("message ") + Quoted(line)); });
+    LightmapForm::SetErrorReporter([this](QWidget*, const QString& message) {
+        Write(QStringLiteral("message ") + Quoted(QString(message).replace(QLatin1Char('\n'), QStringLiteral("\\n"))));
+    });
     connect(frame.Form(), &LightmapForm::progressPositionSent, this, [this](int position) {
         const QCursor* cursor = QApplication::overrideCursor();
         const bool waiting = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
@@ -138,9 +141,12 @@ void TestDriver::Execute(const QStringList& words)
     else if (command == QLatin1String("cancel")) dialogAnswers.push_back({true, QString()});
     else if (command == QLatin1String("step-spin")) StepSpin(argument.toInt());
     else if (command == QLatin1String("key")) PressKey(argument.section(QLatin1Char(' '), 0, 0), argument.section(QLatin1Char(' '), 1));
+    else if (command == QLatin1String("shortcut")) TypeShortcut(argument);
     else if (command == QLatin1String("hold")) SendKey(argument, true);
     else if (command == QLatin1String("release")) SendKey(argument, false);
     else if (command == QLatin1String("capture")) Capture(argument);
+    else if (command == QLatin1String("write"))
+        WriteFile(argument.section(QLatin1Char(' '), 0, 0), argument.section(QLatin1Char(' '), 1));
     else if (command == QLatin1String("report")) Report(argument);
     else if (command == QLatin1String("activate")) return Activate();
     else if (command == QLatin1String("deactivate")) return Deactivate();
@@ -167,6 +173,13 @@ void TestDriver::PressKey(const QString& name, const QString& keyName)
     if (widget == nullptr || !key) return Write(QStringLiteral("error cannot press ") + keyName + QStringLiteral(" on ") + name);
     widget->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(widget, *key);
+}
+
+void TestDriver::TypeShortcut(const QString& keys)
+{
+    const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    if (sequence.isEmpty()) return Write(QStringLiteral("error cannot type ") + keys);
+    QTest::keySequence(&frame, sequence);
 }
 
 void TestDriver::SendKey(const QString& keyName, bool down)
@@ -212,6 +225,14 @@ void TestDriver::Capture(const QString& path)
             static_cast<qint64>(pixels.size()))
         return Write(QStringLiteral("error cannot write ") + path);
     Write(QStringLiteral("captured %1 %2").arg(width).arg(height));
+}
+
+void TestDriver::WriteFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    const QByteArray line = text.toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size())
+        Write(QStringLiteral("error cannot write ") + path);
 }
 
 void TestDriver::StepSpin(int steps) { frame.Form()->GetBlurLevel()->stepBy(steps); }

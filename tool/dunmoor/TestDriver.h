@@ -25,6 +25,7 @@ class QWidget;
 //   answer PATH | cancel   the answer for the next file dialog
 //   step-spin N            the blur level's arrows, N steps (negative: down)
 //   key NAME KEY           a key press (Up, Down, Left, Right) on that widget
+//   shortcut KEYS          a key sequence ("Ctrl+Q") typed into the frame
 //   hold KEY | release KEY an arrow key pressed down, or let go, on the X server's own
 //                          keyboard (XTest), with the pointer over the render area, so
 //                          the engine's input sees it as it would a user's
@@ -32,9 +33,12 @@ class QWidget;
 //                          as a binary PPM (P6) picture
 //   activate | deactivate  give the frame, or another window, the activation
 //   idle MS                let the program run for a while
+//   write PATH TEXT        save the one line TEXT as the file PATH, as an editor would
 //   report WHAT            spin, bar, render-area, form, frame, status, cursor
 //   about                  open Help > About, report it and close it with OK
 //   quit                   File > Exit
+//
+// Error boxes are not shown but reported: message "TEXT", line breaks written as \n.
 class TestDriver final : public QObject, public FileChooser {
     Q_OBJECT
 
@@ -53,9 +57,11 @@ private:
     void Execute(const QStringList& words);
     void Click(const QString& name);
     void PressKey(const QString& name, const QString& keyName);
+    void TypeShortcut(const QString& keys);
     void StepSpin(int steps);
     void SendKey(const QString& keyName, bool down);
     void Capture(const QString& path);
+    void WriteFile(const QString& path, const QString& text);
     void Activate();
     void Deactivate();
     void WaitForActivation(bool wanted, int attemptsLeft);

@@ -153,6 +153,11 @@ TEST(DunmoorLightmapCommand, FailuresNameTheFileAndExitNonZero)
     TemporaryDirectory directory;
     WriteBmp(fs::path(directory.Path()) / "hills.bmp", Hills(8, 8));
     std::ofstream(fs::path(directory.Path()) / "broken.bmp") << "BM broken";
+    // A heightmap of 120 characters, whose lightmap path of 129 the engine would cut.
+    const std::string deep = directory.Path() + "/" + std::string(120 - directory.Path().size() - 11, 'd');
+    fs::create_directory(deep);
+    WriteBmp(deep + "/hills.bmp", Hills(8, 8));
+    ASSERT_EQ((deep + "/hills.bmp").size(), 120u);
     const struct Case {
         std::vector<std::string> arguments;
         std::string named;
@@ -163,6 +168,9 @@ TEST(DunmoorLightmapCommand, FailuresNameTheFileAndExitNonZero)
         {{"--lightmap", directory.Path() + "/hills.bmp", "--environment", directory.Path() + "/none.vek"}, directory.Path() + "/none.vek"},
         {{"--lightmap", directory.Path() + "/hills.bmp", "--output", directory.Path() + "/hills.bmp"}, directory.Path() + "/hills.bmp"},
         {{"--lightmap", directory.Path() + "/hills.bmp", "--blur", "21"}, directory.Path() + "/hills.bmp"},
+        {{"--lightmap", deep + "/hills.bmp"}, deep + "/hills_lightmap.bmp"},
+        {{"--lightmap", directory.Path() + "/hills.bmp", "--output", deep + "/" + std::string(20, 'o') + ".bmp"},
+         deep + "/" + std::string(20, 'o') + ".bmp"},
     };
     for (const Case& c : cases) {
         const ProgramRunResult result = RunProgram(Headless(c.arguments));
@@ -175,6 +183,8 @@ TEST(DunmoorLightmapCommand, FailuresNameTheFileAndExitNonZero)
         EXPECT_NE(lines.back().find(c.named), std::string::npos) << lines.back();
     }
     EXPECT_FALSE(fs::exists(fs::path(directory.Path()) / "none"));
+    // Nothing is written under a cut name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(deep), fs::directory_iterator()), 1);
     Picture kept;
     EXPECT_TRUE(ReadBmp(fs::path(directory.Path()) / "hills.bmp", kept));
     EXPECT_EQ(kept.bgr, Hills(8, 8).bgr);

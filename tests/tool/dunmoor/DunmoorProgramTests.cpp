@@ -28,6 +28,7 @@ using Lines = std::vector<std::string>;
 const char START_SCRIPT_CALL[] = "RunScript \"Dunmoor.vek\"";
 const char OPEN_HEIGHTMAP_DIALOG[] = "dialog \"Open Heightmap File\" \"24 bit color bitmap (.bmp)\" \"*.bmp\" \"\"";
 const char OPEN_SCRIPT_DIALOG[] = "dialog \"Open Vek Script\" \"Vek Script (.vek)\" \"*.vek\" \"\"";
+const char MARK_CHANGED_SCRIPT[] = "ExecuteScript \"Engine() { MakeResourceDirty(ARG(3)); }\"";
 const char ENGINE_FAILURE_MESSAGE[] = "\n\n*** ERROR: Could not initialize engine! ***\n\n";
 
 ProgramRunOptions WithEngine(const std::string& library, const std::string& driverScript)
@@ -263,6 +264,14 @@ TEST(DunmoorFrame, ArrowKeysNeverReachTheFormsControls)
     EXPECT_EQ(BetweenStartUpAndExit(result), (Lines{"spin 5 0 20", "spin 6 0 20"}));
 }
 
+TEST(DunmoorFrame, CtrlQQuits)
+{
+    // Were the shortcut ignored, the driver would go on to report the status.
+    const ProgramRunResult result =
+        RunProgram(WithFakeEngine("activate\nshortcut Ctrl+Q\nidle 500\nreport status\nquit\n"));
+    EXPECT_EQ(BetweenStartUpAndExit(result), Lines{});
+}
+
 TEST(DunmoorFrame, PassesTheFramesActivationToTheEngine)
 {
     const ProgramRunResult result = RunProgram(WithFakeEngine(
@@ -302,10 +311,6 @@ TEST(DunmoorSteps, CancelledDialogsRunNoScript)
 TEST(DunmoorSteps, OpeningAHeightmapDerivesTheLightmapBesideIt)
 {
     const std::string longName(70, 'n');
-    std::string deepDirectory;
-    for (int component = 0; component < 5; ++component) deepDirectory += "/" + std::string(40, 'd');
-    const std::string deepHeightmap = deepDirectory + "/" + std::string(46, 'e') + ".bmp";
-    const std::string deepLightmap = (deepDirectory + "/" + std::string(46, 'e') + "_lightmap.bmp").substr(0, 259);
     const std::map<std::string, std::string> cases = {
         {"/maps/valley.bmp", "/maps/valley_lightmap.bmp"},
         {"/maps/valley.old.bmp", "/maps/valley_lightmap.bmp"},
@@ -314,11 +319,10 @@ TEST(DunmoorSteps, OpeningAHeightmapDerivesTheLightmapBesideIt)
         {"/valley.bmp", "/valley_lightmap.bmp"},
         // No directory at all: the lightmap goes beside it, not into the root directory.
         {"valley.bmp", "valley_lightmap.bmp"},
-        // Names are cut to 63 characters; a directory of 63 or more ends the scan inside it.
+        // File names are cut to 63 characters; directories, however long, are not names.
         {"/maps/" + longName + ".bmp", "/maps/" + longName.substr(0, 63) + "_lightmap.bmp"},
-        {"/" + longName + "/valley.bmp", "/" + longName + "/" + longName.substr(0, 63) + "_lightmap.bmp"},
-        // 256 characters: the lightmap path is cut to the form's 259.
-        {deepHeightmap, deepLightmap},
+        {"/" + longName + "/valley.bmp", "/" + longName + "/valley_lightmap.bmp"},
+        {"/" + std::string(63, 'd') + "\\hills.bmp", "/" + std::string(63, 'd') + "/hills_lightmap.bmp"},
     };
     Lines commands;
     Lines expected;
@@ -332,6 +336,39 @@ TEST(DunmoorSteps, OpeningAHeightmapDerivesTheLightmapBesideIt)
     EXPECT_EQ(BetweenStartUpAndExit(RunProgram(WithFakeEngine(Driver(commands)))), expected);
 }
 
+TEST(DunmoorSteps, PathsTheEngineWouldCutAreRefusedAndTheFormerHeightmapStays)
+{
+    // The engine keeps 127 characters of a host variable's text. A heightmap of 120 has a
+    // lightmap of 129; one of 200 is too long itself. Both go no further than the message,
+    // and step 3 still makes the lightmap of the heightmap opened before them.
+    const std::string directory = "/" + std::string(108, 'd');
+    const std::string nearLimit = directory + "/valley.bmp";
+    const std::string overLimit = directory + "/" + std::string(88, 'v') + ".bmp";
+    const std::string script = directory + "/" + std::string(30, 's') + ".vek";
+    ASSERT_EQ(nearLimit.size(), 120u);
+    const std::string limit = "' is longer than the 127 characters the engine takes; choose a shorter path";
+    const ProgramRunResult result = RunProgram(WithFakeEngine(
+        Driver({"answer /maps/valley.bmp", "click control1000", "answer " + nearLimit, "click control1000",
+                "report status", "answer " + overLimit, "click control1000", "answer " + script, "click control1001",
+                "click control1002"})));
+    EXPECT_EQ(BetweenStartUpAndExit(result),
+              (Lines{OPEN_HEIGHTMAP_DIALOG, "SetVariableString 0 \"/maps/valley.bmp\"",
+                     "SetVariableString 1 \"/maps/valley_lightmap.bmp\"", "RunScript \"AddTerrainNoLightmap.vek\"",
+                     OPEN_HEIGHTMAP_DIALOG,
+                     "message \"Could not open the heightmap '" + nearLimit + "': the lightmap path '" + directory +
+                         "/valley_lightmap.bmp" + limit + "\"",
+                     "status \"Could not open the heightmap '" + nearLimit + "'\" \"\" \"\" \"\"",
+                     OPEN_HEIGHTMAP_DIALOG,
+                     "message \"Could not open the heightmap '" + overLimit + "': the heightmap path '" + overLimit +
+                         limit + "\"",
+                     OPEN_SCRIPT_DIALOG,
+                     "message \"Could not run the environment script '" + script + "': the script path '" + script +
+                         limit + "\"",
+                     "SetVariableString 0 \"/maps/valley.bmp\"", "SetVariableString 1 \"/maps/valley_lightmap.bmp\"",
+                     "SetVariableInt 2 5", "RunScript \"GenerateLightmap.vek\"",
+                     "RunScript \"AddTerrainWithLightmap.vek\"", "bar-set 0 wait"}));
+}
+
 TEST(DunmoorSteps, EnvironmentScriptRebuildsTheTerrainFromTheCurrentHeightmap)
 {
     const ProgramRunResult result = RunProgram(WithFakeEngine(
@@ -339,11 +376,14 @@ TEST(DunmoorSteps, EnvironmentScriptRebuildsTheTerrainFromTheCurrentHeightmap)
                 "answer /scripts/evening.vek", "click control1001"})));
     EXPECT_EQ(BetweenStartUpAndExit(result),
               (Lines{// Before any heightmap: the terrain script gets an empty path.
-                     OPEN_SCRIPT_DIALOG, "RunScript \"/scripts/noon.vek\"", "SetVariableString 0 \"\"",
+                     // Each chosen script is flagged dirty first, so that an edited one is read again.
+                     OPEN_SCRIPT_DIALOG, "SetVariableString 3 \"/scripts/noon.vek\"", MARK_CHANGED_SCRIPT,
+                     "RunScript \"/scripts/noon.vek\"", "SetVariableString 0 \"\"",
                      "RunScript \"AddTerrainNoLightmap.vek\"",
                      OPEN_HEIGHTMAP_DIALOG, "SetVariableString 0 \"/maps/valley.bmp\"",
                      "SetVariableString 1 \"/maps/valley_lightmap.bmp\"", "RunScript \"AddTerrainNoLightmap.vek\"",
-                     OPEN_SCRIPT_DIALOG, "RunScript \"/scripts/evening.vek\"",
+                     OPEN_SCRIPT_DIALOG, "SetVariableString 3 \"/scripts/evening.vek\"", MARK_CHANGED_SCRIPT,
+                     "RunScript \"/scripts/evening.vek\"",
                      "SetVariableString 0 \"/maps/valley.bmp\"", "RunScript \"AddTerrainNoLightmap.vek\""}));
 }
 
@@ -380,27 +420,57 @@ TEST(DunmoorSteps, GeneratingGivesTheEngineTheBlurLevelAtThatMoment)
     EXPECT_EQ(BetweenStartUpAndExit(result), expected);
 }
 
-TEST(DunmoorSteps, StepErrorsAreShownAndOnlyAWrittenLightmapIsAnnounced)
+// The messages shown and the status pane's text (without the lock indicators), in order.
+Lines MessagesAndStatus(const Lines& trace)
 {
-    const std::string driver = Driver({"answer /maps/valley.bmp", "click control1000", "click control1002", "report status"});
-    ProgramRunOptions options = WithFakeEngine(driver);
-    // The status pane's message, without the lock indicators.
-    const auto statusMessage = [](const Lines& trace) {
-        for (const std::string& line : trace)
-            if (line.rfind("status \"", 0) == 0) return line.substr(0, line.find('"', 8) + 1);
-        return std::string();
-    };
-    const ProgramRunResult written = RunProgram(options);
-    EXPECT_EQ(statusMessage(written.trace), "status \"Lightmap written to /maps/valley_lightmap.bmp\"");
+    Lines kept;
+    for (const std::string& line : trace) {
+        if (line.rfind("message ", 0) == 0) kept.push_back(line);
+        else if (line.rfind("status \"", 0) == 0) kept.push_back(line.substr(0, line.find('"', 8) + 1));
+    }
+    return kept;
+}
 
+TEST(DunmoorSteps, StepErrorsNameTheirFileAndTheStatusBarTellsHowTheStepEnded)
+{
+    const std::string engineError = "\\n*** ERROR: file error could not open '";
+    // Every heightmap fails to open, yet the engine has its paths, so step 3 works between
+    // two such failures; the second failure must not leave the lightmap announced.
+    ProgramRunOptions options = WithFakeEngine(
+        Driver({"answer /maps/valley.bmp", "click control1000", "report status", "click control1002", "report status",
+                "answer /maps/hills.bmp", "click control1000", "report status"}));
+    options.environment["FAKE_VEK_ERROR_ON"] = "AddTerrainNoLightmap.vek";
+    const ProgramRunResult failedOpening = RunProgram(options);
+    EXPECT_EQ(MessagesAndStatus(failedOpening.trace),
+              (Lines{"message \"Could not open the heightmap '/maps/valley.bmp':" + engineError + "AddTerrainNoLightmap.vek'\"",
+                     "status \"Could not open the heightmap '/maps/valley.bmp'\"",
+                     "status \"Lightmap written to /maps/valley_lightmap.bmp\"",
+                     "message \"Could not open the heightmap '/maps/hills.bmp':" + engineError + "AddTerrainNoLightmap.vek'\"",
+                     "status \"Could not open the heightmap '/maps/hills.bmp'\""}));
+
+    // A failed step 3 is shown once both of its scripts have run, and nothing is announced.
+    options.driverScript = Driver({"answer /maps/valley.bmp", "click control1000", "click control1002", "report status"});
     options.environment["FAKE_VEK_ERROR_ON"] = "GenerateLightmap.vek";
-    const ProgramRunResult failed = RunProgram(options);
-    const std::string message = "message \"*** ERROR: file error could not open 'GenerateLightmap.vek'\"";
-    const int shownAt = IndexOf(failed.trace, message);
-    EXPECT_GT(shownAt, IndexOf(failed.trace, "RunScript \"AddTerrainWithLightmap.vek\"")) << ::testing::PrintToString(failed.trace);
-    EXPECT_EQ(statusMessage(failed.trace), "status \"Ready\"");
+    const ProgramRunResult failedLightmap = RunProgram(options);
+    const std::string message = "message \"Could not make the lightmap '/maps/valley_lightmap.bmp' of the heightmap "
+                                "'/maps/valley.bmp':" + engineError + "GenerateLightmap.vek'\"";
+    EXPECT_EQ(MessagesAndStatus(failedLightmap.trace),
+              (Lines{message, "status \"Could not make the lightmap '/maps/valley_lightmap.bmp' of the heightmap "
+                              "'/maps/valley.bmp'\""}));
+    EXPECT_GT(IndexOf(failedLightmap.trace, message), IndexOf(failedLightmap.trace, "RunScript \"AddTerrainWithLightmap.vek\""));
     // The engine's log reaches standard error.
-    EXPECT_NE(failed.standardError.find("*** ERROR: file error could not open 'GenerateLightmap.vek'"), std::string::npos);
+    EXPECT_NE(failedLightmap.standardError.find("*** ERROR: file error could not open 'GenerateLightmap.vek'"),
+              std::string::npos);
+}
+
+TEST(DunmoorSteps, AnEnvironmentScriptBeforeAnyHeightmapReportsNoMissingTerrain)
+{
+    // The terrain script runs on the empty path and fails there; the user opened nothing.
+    ProgramRunOptions options = WithFakeEngine(Driver({"answer /scripts/noon.vek", "click control1001", "report status"}));
+    options.environment["FAKE_VEK_ERROR_ON"] = "AddTerrainNoLightmap.vek";
+    const ProgramRunResult result = RunProgram(options);
+    EXPECT_NE(IndexOf(result.trace, "RunScript \"AddTerrainNoLightmap.vek\""), -1);
+    EXPECT_EQ(MessagesAndStatus(result.trace), Lines{"status \"Ready\""});
 }
 
 TEST(DunmoorSteps, ProgressMovesTheBarOncePerWholePercent)
@@ -502,6 +572,28 @@ TEST(DunmoorOnX11, HandsTheEngineAnX11WindowAndShowsTheLockStates)
     const std::string handle = lines[0].substr(std::string("render-area ").size());
     EXPECT_NE(IndexOf(result.trace, "CreateComponent 0 " + handle), -1);
     EXPECT_EQ(lines[1], "status \"Ready\" \"CAP\" \"\" \"\"");
+}
+
+TEST(DunmoorOnX11, EndsCleanlyWhenTheDisplayGoesAway)
+{
+    VirtualDisplay display;
+    if (!display.Running()) GTEST_SKIP() << "Xvfb is not available";
+    ProgramRunOptions options = WithEngine(REAL_ENGINE_LIBRARY, "activate\nreport bar\nidle 60000\nquit\n");
+    options.offscreen = false;
+    options.environment["DISPLAY"] = display.Name();
+    options.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    options.unsetEnvironment = {"WAYLAND_DISPLAY"};
+    // Once the engine renders (the frame is active and the driver has reported), the
+    // session ends under it.
+    options.whileRunning = [&display](const Lines& trace) {
+        if (IndexOf(trace, "bar 0 0 99") >= 0) display.Stop();
+    };
+    const ProgramRunResult result = RunProgram(options);
+
+    ASSERT_TRUE(result.finished) << "the program did not end";
+    EXPECT_LT(result.exitCode, 128) << result.standardError;
+    for (const char* fault : {"AddressSanitizer", "corrupted", "while it is running", "runtime error"})
+        EXPECT_EQ(result.standardError.find(fault), std::string::npos) << fault << "\n" << result.standardError;
 }
 
 TEST(DunmoorOnX11, RunsTheThreeStepsWithTheRealEngine)
@@ -661,16 +753,68 @@ protected:
     // Runs the commands; the program must end well and the driver report no error.
     void Run(const Lines& commands)
     {
-        const ProgramRunResult result = RunProgram(OnDisplayWithRealEngine(display, commands));
+        result = RunProgram(OnDisplayWithRealEngine(display, commands));
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         for (const std::string& line : result.trace) EXPECT_NE(line.rfind("error ", 0), 0u) << line;
     }
 
+    // The messages the last run showed.
+    Lines Messages() const
+    {
+        Lines messages;
+        for (const std::string& line : result.trace)
+            if (line.rfind("message ", 0) == 0) messages.push_back(line);
+        return messages;
+    }
+
     VirtualDisplay display;
     TemporaryDirectory work;
     fs::path heightmap;
+    ProgramRunResult result;
 };
+
+TEST_F(DunmoorView, ErrorBoxesNameTheFileAtFault)
+{
+    // A broken environment script, a picture that is no BMP and an 8-bit BMP: the engine's
+    // own lines do not all name the file, the box does.
+    const fs::path broken = fs::path(work.Path()) / "broken.vek";
+    std::ofstream(broken) << "Engine() { GetComponent(WORLD) {\n";
+    const fs::path notBmp = fs::path(work.Path()) / "valley.png";
+    fs::copy_file(heightmap, notBmp);
+    const fs::path eightBit = fs::path(work.Path()) / "grey.bmp";
+    std::string grey = "BM";
+    for (const std::uint32_t field : {54u + 1024u + 16u, 0u, 54u + 1024u, 40u, 4u, 4u})
+        for (int shift = 0; shift < 32; shift += 8) grey.push_back(static_cast<char>((field >> shift) & 0xFF));
+    grey += std::string("\x01\x00\x08\x00", 4) + std::string(24, '\0') + std::string(1024 + 16, '\x40');
+    std::ofstream(eightBit, std::ios::binary) << grey;
+
+    ASSERT_NO_FATAL_FAILURE(Run({"answer " + heightmap.string(), "click control1000", "answer " + broken.string(),
+                                 "click control1001", "answer " + notBmp.string(), "click control1000",
+                                 "answer " + eightBit.string(), "click control1000"}));
+    const Lines messages = Messages();
+    ASSERT_EQ(messages.size(), 3u) << ::testing::PrintToString(result.trace);
+    const fs::path named[] = {broken, notBmp, eightBit};
+    for (std::size_t at = 0; at < messages.size(); ++at) {
+        EXPECT_NE(messages[at].find("'" + named[at].string() + "'"), std::string::npos) << messages[at];
+        EXPECT_NE(messages[at].find("*** ERROR"), std::string::npos) << messages[at];
+    }
+}
+
+TEST_F(DunmoorView, AnEditedEnvironmentScriptIsReadAgain)
+{
+    // The artist's loop: load a script, edit it, load it again. Here the edit breaks it,
+    // which only a fresh read notices.
+    const fs::path script = fs::path(work.Path()) / "sunset.vek";
+    std::ofstream(script) << "Engine() { GetComponent(WORLD) { Environment() { ambient_light = COLOR(0.4, 0.3, 0.3, 1.0); } } }\n";
+    ASSERT_NO_FATAL_FAILURE(Run({"answer " + heightmap.string(), "click control1000", "answer " + script.string(),
+                                 "click control1001", "write " + script.string() + " Engine() { GetComponent(WORLD) {",
+                                 "answer " + script.string(), "click control1001"}));
+    const Lines messages = Messages();
+    ASSERT_EQ(messages.size(), 1u) << "the edited script did not run: " << ::testing::PrintToString(result.trace);
+    EXPECT_EQ(messages[0].rfind("message \"Could not run the environment script '" + script.string() + "':", 0), 0u)
+        << messages[0];
+}
 
 TEST_F(DunmoorView, ShowsTheTerrainOnceAHeightmapIsOpened)
 {

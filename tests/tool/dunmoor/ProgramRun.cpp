@@ -128,6 +128,7 @@ ProgramRunResult RunProgram(const ProgramRunOptions& options)
             break;
         }
         if (done < 0 && errno != EINTR) break;
+        if (options.whileRunning) options.whileRunning(Lines(ReadFile(workingDirectory + "/trace.txt")));
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);

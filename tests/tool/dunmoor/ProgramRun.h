@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ struct ProgramRunOptions {
     std::map<std::string, std::string> environment;  // added to, or replacing, the inherited one
     std::vector<std::string> unsetEnvironment;    // removed from the inherited one
     bool offscreen = true;                        // Qt's offscreen platform; else DISPLAY must be set
+    // Called again and again while the program runs, with the trace so far.
+    std::function<void(const std::vector<std::string>& trace)> whileRunning;
 };
 
 struct ProgramRunResult {

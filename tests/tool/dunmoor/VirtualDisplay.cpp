@@ -62,12 +62,15 @@ VirtualDisplay::VirtualDisplay()
     close(channel[0]);
 }
 
-VirtualDisplay::~VirtualDisplay()
+VirtualDisplay::~VirtualDisplay() { Stop(); }
+
+void VirtualDisplay::Stop()
 {
     if (server <= 0) return;
     kill(server, SIGTERM);
     int status = 0;
     waitpid(server, &status, 0);
+    server = -1;
 }
 
 bool VirtualDisplay::LockCapsLock() const

@@ -17,6 +17,9 @@ public:
     // ":N", for DISPLAY.
     const std::string& Name() const { return name; }
 
+    // Shuts the server down, as the end of a desktop session does.
+    void Stop();
+
     // Locks Caps Lock on the display's keyboard, as pressing the key would.
     bool LockCapsLock() const;
 
