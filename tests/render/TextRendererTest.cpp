@@ -4,6 +4,7 @@
 #include "assets/Texture.h"
 #include "render/TextRenderer.h"
 #include "render/VertexArray.h"
+#include "world/RendererSceneDebugDrawer.h"
 
 #include <bit>
 #include <cmath>
@@ -278,5 +279,63 @@ TEST_F(TextRendererTest, DrawSubmitsEachFontOnceToTheInterfaceBucket)
     EXPECT_TRUE(Only(Recorder(renderer).TakeCalls(), {"drawDynamic"}).empty());
 }
 
+TEST_F(TextRendererTest, OverlayDrawsTheFrameRateTwiceShadowFirst)
+{
+    Run(*renderer, "R() { fps = TRUE; render_stats = TRUE; }");
+    renderer->Update(0.5f);
+    text->Update(0.0f);
+    renderer->Update(0.5f);
+    const std::vector<std::string>& lines = renderer->OverlayLines();
+    ASSERT_EQ(lines.size(), 12u);
+    const std::vector<Corner> corners = Corners();
+    std::size_t glyphs = 0;
+    for (const std::string& line : lines) {
+        for (char c : line) glyphs += c != ' ' ? 1 : 0;
+    }
+    const std::size_t fpsGlyphs = lines[0].size() - 1;
+    ASSERT_EQ(corners.size(), 4 * (glyphs + fpsGlyphs));
+    const std::uint32_t black = renderer->ColorToVertexColor(0, 0, 0, 1);
+    const std::uint32_t grey = renderer->ColorToVertexColor(0.5f, 0.5f, 0.5f, 1);
+    const float fpsWidth = 2.0f + static_cast<float>(lines[0].size()) * kNarrow;
+    // The shadow, right-aligned a little left of and below the grey line.
+    EXPECT_EQ(corners[0].colour, black);
+    EXPECT_FLOAT_EQ(corners[0].x, kWindowWidth * 0.9985f - fpsWidth - 0.5f);
+    EXPECT_FLOAT_EQ(corners[1].y, 480.0f * 0.0015f - 0.5f);
+    const std::size_t grey0 = 4 * fpsGlyphs;
+    EXPECT_EQ(corners[grey0].colour, grey);
+    EXPECT_FLOAT_EQ(corners[grey0].x, kWindowWidth - fpsWidth - 0.5f);
+    EXPECT_FLOAT_EQ(corners[grey0 + 1].y, -0.5f);
+    // The lines below keep the grey and move down one line each.
+    EXPECT_EQ(corners.back().colour, grey);
+    EXPECT_FLOAT_EQ(corners.back().y, 11 * kLineHeight - 0.5f);
+}
+
 } // namespace
 
+namespace {
+
+TEST_F(TextRendererTest, CameraInfoAndSceneLabelsDrawThroughTheTextRenderer)
+{
+    EngineComponent* camera = engine->CreateComponent(CAMERA, nullptr);
+    ASSERT_NE(camera, nullptr);
+    Run(*camera, "C() { info = TRUE; }");
+    camera->Draw(renderer);
+    // "P: 0.00 0.00 0.00": fourteen glyphs, top left in the default grey.
+    EXPECT_EQ(text->UsedVertices(), 4u * 14u);
+    EXPECT_EQ(Corners()[0].colour, renderer->ColorToVertexColor(0.25f, 0.25f, 0.25f, 1.0f));
+
+    text->Update(0.0f);
+    RendererSceneDebugDrawer drawer(renderer);
+    VECTOR4 screen;
+    renderer->GetScreenCoordinates(VECTOR3(0.0f, 0.0f, 0.0f), screen);
+    drawer.DrawLabel(VECTOR3(0.0f, 0.0f, 0.0f), "SC: 3");
+    ASSERT_EQ(QuadLefts().size(), 4u);
+    EXPECT_NEAR(QuadLefts()[0], screen.x - 0.5f, 1e-3f);
+    EXPECT_NEAR(Corners()[1].y, screen.y - 0.5f, 1e-3f);
+    // A node left of the screen gets no label.
+    text->Update(0.0f);
+    drawer.DrawLabel(VECTOR3(-5.0f, 0.0f, 0.0f), "SC: 3");
+    EXPECT_EQ(text->UsedVertices(), 0u);
+}
+
+} // namespace
