@@ -8,9 +8,20 @@
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace {
+
+// Fontconfig keeps process-wide caches while it is loaded, which cannot be freed safely
+// while a host may use Fontconfig too. Keeping it loaded for the life of the process, as a
+// host linked with it does, leaves those caches reachable after the engine is unloaded
+// instead of orphaning them.
+void KeepFontconfigLoaded()
+{
+    static void* const handle = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    static_cast<void>(handle);
+}
 
 struct ConfigRelease {
     void operator()(FcConfig* config) const { FcConfigDestroy(config); }
@@ -92,6 +103,7 @@ void FreeTypeRasterizer::releaseFace()
 ERROR_CODE FreeTypeRasterizer::SelectFace(const char* family, bool bold, std::uint32_t emPixels)
 {
     releaseFace();
+    KeepFontconfigLoaded();
     FaceMatch match;
     if (m_library == nullptr || family == nullptr || !MatchFace(family, bold, match)) return ERROR_FAILED;
     if (FT_New_Face(m_library, match.file.c_str(), match.index, &m_face) != 0) {

@@ -30,6 +30,8 @@ TEST(FontScripts, CreateFontWritesAPairThatTheOverlayDrawsWith)
                              "}\n";
     const ProgramResult run = RunProgram({kRunner, "--library", kLibrary, "--frames", "1", "--frame-time", "0.1", script});
     EXPECT_EQ(run.exitCode, 1) << run.output << run.errors;
+    // Fontconfig's caches stay reachable when the engine is unloaded.
+    EXPECT_FALSE(Contains(run.errors, "LeakSanitizer")) << run.errors;
     const std::string& log = run.output;
     EXPECT_TRUE(Contains(log, "Creating font 'DejaVu Sans'...\n\tsaving bitmap '" + (scratch / "DejaVu Sans.bmp") +
                                   "'...\n\tsaving font info '" + (scratch / "DejaVu Sans.fnt") + "'...\n"))
