@@ -9,7 +9,9 @@ packages=(
     # tests, benchmarks, fuzzers
     googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev
     # the desktop program and its tests under a virtual display
-    qt6-base-dev xvfb xauth libx11-dev libxi-dev libxtst-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri fonts-dejavu-core fonts-liberation
+    qt6-base-dev xvfb xauth libx11-dev libxi-dev libxtst-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+    # CreateFont: faces found by Fontconfig, rasterised by FreeType, and the fonts the tests use
+    libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
 #include "render/RendererRegistry.h"
+#include "render/TextRenderer.h"
 #include "world/Camera.h"
 #include "world/World.h"
 
@@ -31,7 +32,7 @@ EngineComponent* CreateCameraComponent(void*) { return Camera::Create(); }
 EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
 EngineComponent* CreateConsoleComponent(void*) { return Unavailable("CONSOLE"); }
-EngineComponent* CreateTextComponent(void*) { return Unavailable("TEXTRENDERER"); }
+EngineComponent* CreateTextComponent(void*) { return new TextRenderer(); }
 
 EngineComponent* CreateNetworkComponent(void* param)
 {

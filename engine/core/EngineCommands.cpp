@@ -8,6 +8,7 @@
 #include "core/SystemInfo.h"
 #include "core/TextBindingTable.h"
 #include "core/VekEngine.h"
+#include "assets/BitmapFont.h"
 #include "assets/ImageFile.h"
 #include "render/DisplayDefaults.h"
 #include "script/CommandTree.h"
@@ -249,6 +250,19 @@ ERROR_CODE VekEngine::executeWithTwoValues(CommandTree* command, bool& handled)
     return ERROR_NONE;
 }
 
+// A negative size wraps to a huge one, which BitmapFont refuses like any size too large.
+ERROR_CODE VekEngine::createFont(CommandTree* command)
+{
+    const VALUE* size = command->Value(1);
+    const VALUE* bold = command->Value(2);
+    const VALUE* directory = command->Value(3);
+    if (!IsNumber(size) || !IsKind(directory, VALUE_STRING))
+        return BaseError(ERROR_INVALID_ARGUMENT, "'%s'", "CreateFont");
+    const unsigned flags = IsTrue(bold->text) ? 1u : 0u;
+    BitmapFont font;
+    return font.Create(command->Value(0)->text, static_cast<unsigned>(IntegerOf(size)), flags, directory->text);
+}
+
 ERROR_CODE VekEngine::executeWithMoreValues(CommandTree* command, bool& handled)
 {
     const int count = command->ValueCount();
@@ -261,8 +275,7 @@ ERROR_CODE VekEngine::executeWithMoreValues(CommandTree* command, bool& handled)
                                              IntegerOf(command->Value(2)),
                                              world != nullptr ? world->GetEnvironment() : nullptr);
     }
-    if (count == 4 && Is(command, "CreateFont") && IsKind(first, VALUE_STRING))
-        return BaseError(ERROR_FAILED, "CreateFont: font building is not available in this build");
+    if (count == 4 && Is(command, "CreateFont") && IsKind(first, VALUE_STRING)) return createFont(command);
     if (count == 5 && Is(command, "RendererFullscreen")) {
         unsigned settings[5];
         for (int i = 0; i < 5; ++i) {

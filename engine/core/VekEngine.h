@@ -94,6 +94,7 @@ private:
     ERROR_CODE executeWithOneValue(CommandTree* command, bool& handled);
     ERROR_CODE executeWithTwoValues(CommandTree* command, bool& handled);
     ERROR_CODE executeWithMoreValues(CommandTree* command, bool& handled);
+    ERROR_CODE createFont(CommandTree* command);
     ERROR_CODE executeLoadedScript(const char* file);
     ERROR_CODE delayScript(const char* file, float seconds);
     void executeOnNewComponent(CommandTree* command, const char* typeName, void* param);

@@ -474,6 +474,21 @@ void OpenGLRenderer::bindTexture(int stage)
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(stage == 0 ? GL_REPLACE : GL_MODULATE));
 }
 
+// Stage 0 shows its texture as it is (replace), which keeps textured geometry unlit. Formats
+// that carry a vertex colour (text, lines) instead combine it as the texture's colour
+// operation says, so that coloured text shows its colour.
+void OpenGLRenderer::applyStageZeroMode(std::uint32_t formatFlags)
+{
+    const Texture* texture = renderer()->StageTexture(0);
+    GLint mode = GL_REPLACE;
+    if ((formatFlags & VertexFlags::COLOR) != 0 && texture != nullptr) {
+        if (texture->colorOperation == TextureOps::MOD) mode = GL_MODULATE;
+        else if (texture->colorOperation == TextureOps::ADD) mode = GL_ADD;
+    }
+    selectUnit(0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+}
+
 void OpenGLRenderer::applyFog()
 {
     if (!ready()) return;
@@ -605,6 +620,7 @@ int OpenGLRenderer::drawDynamicPrimitives(const PrimitiveInfo* info, int /*pass*
     useProjection((flags & VertexFlags::POSITION) != 0);
     // Formats without colours draw white, so that unlit geometry shows its texture as it is.
     if ((flags & VertexFlags::COLOR) == 0) glColor4ub(255, 255, 255, 255);
+    applyStageZeroMode(flags);
     const std::uint64_t count = IndicesNeeded(info->primitiveType, info->primitiveCount);
     const std::uint16_t* indices = info->indices + info->firstIndex;
     glBegin(mode);

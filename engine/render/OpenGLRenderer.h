@@ -92,6 +92,7 @@ private:
     RendererTextureOGL* entryFor(Texture* texture);
     RendererTextureOGL* boundEntryFor(Texture* texture);
     void useProjection(bool threeD);
+    void applyStageZeroMode(std::uint32_t formatFlags);
     void loadModelView();
     void sendVertex(VertexArray& vertices, std::uint32_t index, std::uint32_t flags);
     void loadLight(int slot, const float position[4], const VECTOR4& color, float specularFactor);

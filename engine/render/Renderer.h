@@ -127,7 +127,7 @@ public:
     std::uint32_t Statistic(int counter) const;
     // Backends count the device calls they make themselves.
     void CountBackendCall(int counter, std::uint32_t amount);
-    // The overlay text of the last frame, line by line (shown once a text renderer exists).
+    // The overlay text of the last frame, line by line, as the text renderer shows it.
     const std::vector<std::string>& OverlayLines() const { return m_overlayLines; }
 
     // Device capabilities that backends fill in.
@@ -172,6 +172,7 @@ private:
     void captureState(BucketEntry& entry) const;
     void restoreState(const BucketEntry& entry);
     void updateOverlay(float seconds);
+    void drawOverlay() const;
     void updateScreenMatrix();
     void storeLight(const LightRecord& light);
     ERROR_CODE commandWithoutValues(CommandTree* command, bool& handled);

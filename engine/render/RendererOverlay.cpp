@@ -1,6 +1,7 @@
 // The statistics overlay: frame-rate accumulators and the text lines of the counters.
 
 #include "render/Renderer.h"
+#include "render/TextRenderer.h"
 
 #include <cstdio>
 
@@ -24,6 +25,11 @@ struct FrameRateAccumulators {
 };
 
 FrameRateAccumulators g_rates;
+
+const VECTOR4 kShadowColour{0.0f, 0.0f, 0.0f, 1.0f};
+const VECTOR4 kFrameRateColour{0.5f, 0.5f, 0.5f, 1.0f};
+constexpr float kShadowX = 0.9985f;
+constexpr float kShadowY = 0.0015f;
 
 std::string FormatRate(float value, const char* unit)
 {
@@ -62,7 +68,6 @@ void Renderer::updateOverlay(float seconds)
         resetHighLow = true;
     }
 
-    // The lines wait for a text renderer to show them; until then they are only kept.
     m_overlayLines.clear();
     if (m_showFps != 0) m_overlayLines.push_back(FormatRate(g_rates.framesPerSecond, "FPS"));
     if (m_showFpsHighLow != 0) {
@@ -77,9 +82,32 @@ void Renderer::updateOverlay(float seconds)
             m_overlayLines.push_back(FormatCount(kCounterTexts[counter], m_statistics[counter]));
     }
 
+    drawOverlay();
+
     if (resetHighLow) {
         g_rates.highest = -1e38f;
         g_rates.lowest = 1e38f;
     }
     for (std::uint32_t& counter : m_statistics) counter = 0;
+}
+
+// Right-aligned down the window's right edge, one line below the other. The frame-rate line
+// is drawn twice, a black shadow first, and lends its grey to the lines below it.
+void Renderer::drawOverlay() const
+{
+    TextSpec spec;
+    spec.horizontalAlignment = TEXT_RIGHT;
+    spec.x = 1.0f;
+    if (m_showFps != 0) spec.colour = kFrameRateColour;
+    for (std::size_t line = 0; line < m_overlayLines.size(); ++line) {
+        spec.y = static_cast<float>(line) * spec.size;
+        if (line == 0 && m_showFps != 0) {
+            TextSpec shadow = spec;
+            shadow.colour = kShadowColour;
+            shadow.x = kShadowX;
+            shadow.y = kShadowY;
+            TextRenderer::Text(m_overlayLines[line].c_str(), &shadow);
+        }
+        TextRenderer::Text(m_overlayLines[line].c_str(), &spec);
+    }
 }

@@ -4,9 +4,11 @@
 #include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
+#include "render/TextRenderer.h"
 #include "world/Object.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -91,8 +93,11 @@ void Camera::Update(float seconds)
 
 void Camera::Draw(Renderer* /*renderer*/)
 {
-    // The eye position is shown as text by the text renderer, which this build does not
-    // have; info is kept for scripts.
+    if (m_info == 0) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "P: %.2f %.2f %.2f", static_cast<double>(m_position.x),
+                  static_cast<double>(m_position.y), static_cast<double>(m_position.z));
+    TextRenderer::Text(text, nullptr);
 }
 
 void Camera::WindowResized(int width, int height)

@@ -5,7 +5,7 @@
 class Renderer;
 
 // Draws the scene graph's debug outlines with the renderer's 3D lines, the world transform
-// reset to the identity for each line. Labels wait for a text renderer and are dropped.
+// reset to the identity for each line, and its labels with the text renderer.
 class RendererSceneDebugDrawer : public SceneDebugDrawer {
 public:
     // renderer: not owned; must outlive this drawer.
