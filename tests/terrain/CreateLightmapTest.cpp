@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 class CreateLightmapTest : public TerrainTest {
@@ -61,8 +63,11 @@ TEST_F(CreateLightmapTest, WritesTheLitBlurredPictureOfTheHeightmap)
 
     EXPECT_TRUE(Logged("creating shadowmap from heightmap 'hills.bmp'...\n"));
     EXPECT_TRUE(Logged("\tsaving bitmap '" + Path("hills_lightmap.bmp") + "'...\n"));
-    ASSERT_EQ(progress.size(), 29u);
-    EXPECT_EQ(progress[1], 1.0f / 29.0f);
+    // The low light's rays are proven first (one share), then the rows are lit (the other).
+    ASSERT_GT(progress.size(), 2u * 29u);
+    EXPECT_EQ(progress.front(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress[progress.size() - 28], (1.0f + 1.0f / 29.0f) / 2.0f);
 
     Texture heights = MakeHeightmap(37, 29, Hills);
     LightmapLighting lighting;
