@@ -9,8 +9,8 @@
 // `gdaldem hillshade` of the same file runs when it is installed; it prints both times and the
 // ratio (the fastest of three runs each).
 //
-// Usage: lightmap_bench [side] [light] [--plain-up-to SIDE]
-//        lightmap_bench --job [side] [light] [--dunmoor PATH]
+// Usage: lightmap_bench [side] [light] [--plain-up-to SIDE] [--runs N]
+//        lightmap_bench --job [side] [light] [--dunmoor PATH] [--runs N]
 // side: default 4096. light: low (default; SetPosition(-100, 4, 10)), high (SetPosition(2, 10,
 // -3)), two (the noon environment's two lights), below (SetPosition(-20, -5, 8): rays descend).
 
@@ -22,6 +22,7 @@
 #include "assets/Texture.h"
 #include "terrain/LightmapGenerator.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,8 +82,8 @@ std::vector<std::uint8_t> FractalHeightmap(std::uint32_t side)
     return pixels;
 }
 
-// The generator and the blur keep their fastest run; the plain forms run once.
-constexpr int kRepetitions = 3;
+// The generator and the blur keep their fastest run (of --runs, default 3); the plain forms run once.
+int g_runs = 3;
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -134,6 +135,35 @@ bool ChooseLight(const std::string& name, LightChoice& choice)
     return true;
 }
 
+// Processor seconds (user and system) of this process, or of its finished children.
+double ProcessorSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+struct CommandTime {
+    double wall = -1.0;       // the fastest run; negative when the command failed
+    double processor = 1e30;  // the least processor time of a run, all threads together
+};
+
+// g_runs runs of a shell command. On a machine shared with other work the processor
+// time is the steadier measure.
+CommandTime TimeCommand(const std::string& command)
+{
+    CommandTime best{1e30, 1e30};
+    for (int repetition = 0; repetition < g_runs; ++repetition) {
+        const double before = ProcessorSeconds(RUSAGE_CHILDREN);
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) return {};
+        best.wall = std::min(best.wall, Seconds(start));
+        best.processor = std::min(best.processor, ProcessorSeconds(RUSAGE_CHILDREN) - before);
+    }
+    return best;
+}
+
 // The generator against the plain form, in one process.
 int CompareWithPlain(std::uint32_t side, const LightChoice& light, std::uint32_t plainUpTo)
 {
@@ -145,20 +175,25 @@ int CompareWithPlain(std::uint32_t side, const LightChoice& light, std::uint32_t
     request.height = side;
     request.lighting = light.lighting;
     std::vector<std::uint8_t> lit;
-    const double fastLight = bench::FastestNanoseconds(kRepetitions, [&] { lit = GenerateLightmap(request); }) * 1e-9;
+    double processor = 1e30;
+    const double fastLight = bench::FastestNanoseconds(g_runs, [&] {
+        const double before = ProcessorSeconds(RUSAGE_SELF);
+        lit = GenerateLightmap(request);
+        processor = std::min(processor, ProcessorSeconds(RUSAGE_SELF) - before);
+    }) * 1e-9;
     Texture fast;
     fast.width = side;
     fast.height = side;
     double fastBlur = 1e30;
-    for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+    for (int repetition = 0; repetition < g_runs; ++repetition) {
         fast.pixels = lit;
         const auto begin = std::chrono::steady_clock::now();
         if (fast.Blur(blur) != ERROR_NONE) return 1;
         fastBlur = std::min(fastBlur, Seconds(begin));
     }
     std::printf("map %u x %u, light %s\n", side, side, light.name);
-    std::printf("generator: light %.3f s + blur %.3f s = %.3f s (fastest of %d)\n", fastLight, fastBlur, fastLight + fastBlur,
-                kRepetitions);
+    std::printf("generator: light %.3f s + blur %.3f s = %.3f s (fastest of %d; light's least processor time %.3f s)\n", fastLight,
+                fastBlur, fastLight + fastBlur, g_runs, processor);
     std::fflush(stdout);
     if (side > plainUpTo) {
         std::printf("plain:     skipped above %u x %u (--plain-up-to); no comparison\n", plainUpTo, plainUpTo);
@@ -178,18 +213,6 @@ int CompareWithPlain(std::uint32_t side, const LightChoice& light, std::uint32_t
     std::printf("ratio:     %.1f x faster (light %.1f x, blur %.1f x)\n", (plainLight + plainBlur) / (fastLight + fastBlur),
                 plainLight / fastLight, plainBlur / fastBlur);
     return same ? 0 : 1;
-}
-
-// The fastest of kRepetitions runs of a shell command, or a negative time when it fails.
-double FastestCommand(const std::string& command)
-{
-    double best = 1e30;
-    for (int repetition = 0; repetition < kRepetitions; ++repetition) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) return -1.0;
-        best = std::min(best, Seconds(start));
-    }
-    return best;
 }
 
 std::string ProgramDirectory()
@@ -222,25 +245,30 @@ int CompareWholeJobs(std::uint32_t side, const LightChoice& light, std::string d
                     << "\n        }\n    }\n}\n";
     }
     std::printf("map %u x %u, light %s, whole job (read, light, blur 3, write) as a process\n", side, side, light.name);
-    const double ours = FastestCommand("'" + dunmoor + "' --lightmap '" + heightmapPath + "' --environment '" + environmentPath +
-                                       "' --blur 3 --output '" + directory + "/lightmap.bmp' > /dev/null 2>&1");
-    if (ours < 0.0) {
+    const CommandTime ours = TimeCommand("'" + dunmoor + "' --lightmap '" + heightmapPath + "' --environment '" + environmentPath +
+                                         "' --blur 3 --output '" + directory + "/lightmap.bmp' > /dev/null 2>&1");
+    if (ours.wall < 0.0) {
         std::printf("dunmoor failed: %s\n", dunmoor.c_str());
         return 1;
     }
-    std::printf("dunmoor --lightmap:  %.3f s (fastest of %d)\n", ours, kRepetitions);
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("dunmoor --lightmap:  %.3f s, processor %.3f s (least of %d), peak memory %.0f MB\n", ours.wall, ours.processor,
+                g_runs, static_cast<double>(children.ru_maxrss) / 1024.0);
     std::fflush(stdout);
     int status = 0;
     if (std::system("command -v gdaldem > /dev/null 2>&1") != 0) {
         std::printf("gdaldem hillshade:   not installed (Debian package gdal-bin); no ratio\n");
     } else {
-        const double hillshade = FastestCommand("gdaldem hillshade -q '" + heightmapPath + "' '" + directory + "/hillshade.tif'");
-        if (hillshade < 0.0) {
+        const CommandTime hillshade = TimeCommand("gdaldem hillshade -q '" + heightmapPath + "' '" + directory + "/hillshade.tif'");
+        if (hillshade.wall < 0.0) {
             std::printf("gdaldem hillshade failed\n");
             status = 1;
         } else {
-            std::printf("gdaldem hillshade:   %.3f s (fastest of %d)\n", hillshade, kRepetitions);
-            std::printf("ratio:               %.2f (dunmoor / hillshade)\n", ours / hillshade);
+            std::printf("gdaldem hillshade:   %.3f s, processor %.3f s (least of %d)\n", hillshade.wall, hillshade.processor,
+                        g_runs);
+            std::printf("ratio:               %.2f wall, %.2f processor (dunmoor / hillshade)\n", ours.wall / hillshade.wall,
+                        ours.processor / hillshade.processor);
         }
     }
     std::system(("rm -rf '" + directory + "'").c_str());
@@ -261,6 +289,8 @@ int main(int argc, char** argv)
             job = true;
         } else if (argument == "--plain-up-to" && i + 1 < argc) {
             plainUpTo = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (argument == "--runs" && i + 1 < argc) {
+            g_runs = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--dunmoor" && i + 1 < argc) {
             dunmoor = argv[++i];
         } else {
@@ -270,7 +300,7 @@ int main(int argc, char** argv)
     const std::uint32_t side = positional.size() > 0 ? static_cast<std::uint32_t>(std::strtoul(positional[0].c_str(), nullptr, 10)) : 4096;
     LightChoice light;
     if (side < 3 || !ChooseLight(positional.size() > 1 ? positional[1] : "low", light)) {
-        std::fprintf(stderr, "usage: lightmap_bench [--job] [side] [low|high|two|below] [--plain-up-to SIDE] [--dunmoor PATH]\n");
+        std::fprintf(stderr, "usage: lightmap_bench [--job] [side] [low|high|two|below] [--plain-up-to SIDE] [--dunmoor PATH] [--runs N]\n");
         return 2;
     }
     return job ? CompareWholeJobs(side, light, dunmoor) : CompareWithPlain(side, light, plainUpTo);

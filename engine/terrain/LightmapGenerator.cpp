@@ -362,6 +362,19 @@ private:
     bool m_staysInCells;  // whether the ray takes at least four steps to cross a cell
 };
 
+// out[x * height + y] = in[y * width + x], in tiles that stay in the cache.
+void Transpose(const std::uint8_t* in, int width, int height, std::uint8_t* out)
+{
+    constexpr int kTile = 64;
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(height);
+    for (int top = 0; top < height; top += kTile)
+        for (int left = 0; left < width; left += kTile)
+            for (int x = left; x < std::min(left + kTile, width); ++x)
+                for (int y = top; y < std::min(top + kTile, height); ++y)
+                    out[static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)] = in[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+}
+
 // How far repeated float addition of increment to a value of magnitude below 2^exponent can
 // stray from the exact multiples: in a binade [2^e, 2^(e+1)) every sum that stays there
 // rounds by the same R * ulp - |increment| (half an ulp where it is half-way), and a sum that
@@ -480,8 +493,32 @@ public:
         std::vector<double> blockReach;   // maxima of columnReach over blocks of kBlockColumns
     };
 
+    // Whether the light runs along the columns (z-major): its proof reads the cells column by
+    // column, from a copy Begin makes, and writes its verdicts the same way, to workspace.
+    bool InColumns() const { return !m_majorIsX; }
+
+    // Before Prove, for a light in columns: the verdicts' workspace.
+    std::vector<std::uint8_t>& Begin()
+    {
+        const std::size_t pixels = static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height());
+        m_columnsOfCells = ZeroedLargeBytes(pixels);
+        Transpose(m_field.Row(0), m_field.Width(), m_field.Height(), m_columnsOfCells.data());
+        m_columnVerdicts = ZeroedLargeBytes(pixels);
+        return m_columnVerdicts;
+    }
+
+    // After every band is proven: the copy of the cells is released.
+    void ReleaseCells() { m_columnsOfCells = {}; }
+
+    // Then the verdicts are turned into rows, and the workspace released.
+    void Finish(std::vector<std::uint8_t>& verdicts)
+    {
+        Transpose(m_columnVerdicts.data(), m_field.Height(), m_field.Width(), verdicts.data());
+        m_columnVerdicts = {};
+    }
+
     // Gives the rays of band number index (0 ... BandCount() - 1) their verdicts (one byte per
-    // pixel, row-major): kProvenClear or kProvenBlocked.
+    // pixel, in lines along the major axis): kProvenClear or kProvenBlocked.
     void Prove(long long index, BandBounds& bounds, std::vector<std::uint8_t>& verdicts) const
     {
         long long lowBand = 0, highBand = 0;
@@ -506,7 +543,12 @@ public:
 private:
     static constexpr int kFirstSteps = 4;
 
-    int heightAt(int major, int minor) const { return m_majorIsX ? m_field.At(major, minor) : m_field.At(minor, major); }
+    // The cells in lines along the major axis: the field's rows, or its columns copied out.
+    int heightAt(int major, int minor) const
+    {
+        const std::uint8_t* cells = m_majorIsX ? m_field.Row(0) : m_columnsOfCells.data();
+        return cells[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)];
+    }
 
     // The first column from column on toward the light (column itself included) where a ray
     // whose start is start may be blocked, or -1 if there is none.
@@ -625,9 +667,9 @@ private:
         for (int major = 0; major < m_majorCount; ++major) {
             const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
             if (minor < 0 || minor >= m_minorCount) continue;
-            const std::size_t pixel = m_majorIsX ? static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(major)
-                                                 : static_cast<std::size_t>(major) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(minor);
-            verdicts[pixel] = verdict(bounds, major, static_cast<int>(minor));
+            // Written along the major axis; Finish turns the columns of a z-major light into rows.
+            verdicts[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)] =
+                verdict(bounds, major, static_cast<int>(minor));
         }
     }
 
@@ -663,6 +705,8 @@ private:
     const HeightField& m_field;
     const ShadowRays& m_rays;
     std::vector<ColumnShape> m_columns;
+    std::vector<std::uint8_t> m_columnsOfCells;  // z-major: cell (x, y) at x * height + y
+    std::vector<std::uint8_t> m_columnVerdicts;  // z-major: the same layout
     int m_firstStep = 0;  // columns from a pixel to the farthest its second position can reach
     bool m_majorIsX = true;
     bool m_usable = false;
@@ -929,6 +973,15 @@ unsigned WorkerCount(const LightmapRequest& request)
 
 std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request) { return GenerateLightmap(request, {}); }
 
+std::uint64_t LightmapPeakBytes(std::uint64_t pixelCount, std::size_t lightCount)
+{
+    // Per pixel: the picture (4), the heights (1), each light's verdicts (1), the cells and
+    // verdicts of a light proven column by column while it is proven (2), the height tiles
+    // (under 1); the threads' rows and the blur's bands come to a few megabytes.
+    constexpr std::uint64_t kFewMegabytes = std::uint64_t{64} << 20;
+    return pixelCount * (8 + static_cast<std::uint64_t>(lightCount)) + kFewMegabytes;
+}
+
 std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::vector<std::uint8_t> storage)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(request.width) * 4;
@@ -955,15 +1008,20 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::
     const unsigned threads = WorkerCount(request);
     const float passes = static_cast<float>(proofs.size() + 1);
     for (std::size_t k = 0; k < proofs.size(); ++k) {
-        const ClearRayProof& proof = proofs[k];
-        std::vector<std::uint8_t>& verdicts = lighter.ProvenVerdicts(proven[k]);
+        ClearRayProof& proof = proofs[k];
+        // A light in columns gets its verdicts in rows only once its cells' copy is gone.
+        std::vector<std::uint8_t>& written = proof.InColumns() ? proof.Begin() : lighter.ProvenVerdicts(proven[k]);
         const int bands = static_cast<int>(proof.BandCount());
         RunInOrder<ClearRayProof::BandBounds>(
-            bands, threads, [&](int band, ClearRayProof::BandBounds& bounds) { proof.Prove(band, bounds, verdicts); },
+            bands, threads, [&](int band, ClearRayProof::BandBounds& bounds) { proof.Prove(band, bounds, written); },
             [&](int band) {
                 if (request.progress)
                     request.progress((static_cast<float>(k) + static_cast<float>(band) / static_cast<float>(bands)) / passes);
             });
+        if (proof.InColumns()) {
+            proof.ReleaseCells();
+            proof.Finish(lighter.ProvenVerdicts(proven[k]));
+        }
     }
     const int rows = static_cast<int>(request.height);
     const float lit = static_cast<float>(proofs.size());

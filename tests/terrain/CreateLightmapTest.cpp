@@ -2,7 +2,9 @@
 #include "assets/PlainBlur.h"
 #include "terrain/PlainLightmap.h"
 
+#include "platform/AvailableMemory.h"
 #include "render/Environment.h"
+#include "terrain/LightmapGenerator.h"
 
 #include <sys/stat.h>
 
@@ -124,6 +126,27 @@ TEST_F(CreateLightmapTest, FailuresAreReportedAndLeaveNoPicture)
         EXPECT_EQ(Errors().size(), 1u) << c.heightmap;
         EXPECT_FALSE(std::filesystem::exists(directory / "out.bmp"));
     }
+}
+
+// A heightmap whose lighting cannot fit in memory is refused before a byte of it is read (the
+// file is sparse: its size alone tells), with an error naming it, instead of the kernel ending
+// the process part way through.
+TEST_F(CreateLightmapTest, RefusesAHeightmapTooLargeForTheMemory)
+{
+    const std::uint64_t available = AvailableMemoryBytes();
+    ASSERT_GT(available, 0u);
+    const std::uint64_t pixels = available / 4 + (std::uint64_t{1} << 28);
+    {
+        std::ofstream huge(directory / "huge.bmp", std::ios::binary);
+        huge << "BM";
+    }
+    std::filesystem::resize_file(directory / "huge.bmp", pixels * 3);
+    TerrainLog().clear();
+    EXPECT_EQ(TerrainObject::CreateLightmap("huge.bmp", Path("out.bmp").c_str(), 3, nullptr), ERROR_OUT_OF_MEMORY);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("heightmap 'huge.bmp' is too large to light here"), std::string::npos) << Errors()[0];
+    EXPECT_FALSE(std::filesystem::exists(directory / "out.bmp"));
+    EXPECT_LT(LightmapPeakBytes(std::uint64_t{16384} * 16384, 1), std::uint64_t{16384} * 16384 * 12);  // three pictures
 }
 
 TEST_F(CreateLightmapTest, RefusesToOverwriteTheHeightmap)
