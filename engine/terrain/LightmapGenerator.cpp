@@ -362,6 +362,50 @@ private:
     bool m_staysInCells;  // whether the ray takes at least four steps to cross a cell
 };
 
+// out[x * height + y] = in[y * width + x], in tiles that stay in the cache.
+void Transpose(const std::uint8_t* in, int width, int height, std::uint8_t* out)
+{
+    constexpr int kTile = 64;
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(height);
+    for (int top = 0; top < height; top += kTile)
+        for (int left = 0; left < width; left += kTile)
+            for (int x = left; x < std::min(left + kTile, width); ++x)
+                for (int y = top; y < std::min(top + kTile, height); ++y)
+                    out[static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)] = in[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)];
+}
+
+// How far repeated float addition of increment to a value of magnitude below 2^exponent can
+// stray from the exact multiples: in a binade [2^e, 2^(e+1)) every sum that stays there
+// rounds by the same R * ulp - |increment| (half an ulp where it is half-way), and a sum that
+// changes binade rounds by at most half an ulp of the top binade. Values are monotonic, so
+// each binade between the increment's and the top is changed into at most once.
+struct AdditionDrift {
+    double perStep = 0.0;          // largest error of one addition within a binade
+    double atBinadeChanges = 0.0;  // largest total error of the additions that change binade
+
+    AdditionDrift(double increment, int exponent)
+    {
+        const double magnitude = std::fabs(increment);
+        const double halfTopUlp = std::ldexp(1.0, exponent - 25);
+        if (magnitude == 0.0) return;
+        const int lowest = std::max(std::ilogb(magnitude), -126);
+        if (lowest >= exponent - 1) {
+            perStep = halfTopUlp;
+            atBinadeChanges = 2.0 * halfTopUlp;
+            return;
+        }
+        for (int e = exponent - 1; e >= lowest; --e) {
+            const double ulp = std::ldexp(1.0, e - 23);
+            const double delta = magnitude / ulp;
+            const double nearest = std::nearbyint(delta);
+            const bool halfWay = delta - std::floor(delta) == 0.5;
+            perStep = std::max(perStep, halfWay || delta >= static_cast<double>(kSignificandBottom) ? ulp / 2.0 : std::fabs(nearest - delta) * ulp);
+        }
+        atBinadeChanges = (exponent - lowest + 2) * halfTopUlp;
+    }
+};
+
 // Decides, for a rising light, most rays with one lookup each; the others are marched
 // exactly. The proof works on bounds, not on the float positions: a position below 2^k
 // rounds by at most E = 2^(k - 25) per addition, so after j additions each component is
@@ -379,6 +423,8 @@ constexpr std::uint8_t kProvenBlocked = 2;
 
 class ClearRayProof {
 public:
+    static constexpr int kBlockColumns = 64;
+
     ClearRayProof(const HeightField& field, const ShadowRays& rays) : m_field(field), m_rays(rays)
     {
         const VECTOR3& lt = rays.Toward();
@@ -401,12 +447,26 @@ public:
                    m_majorCount > 2 && m_minorCount > 0;
         if (!m_usable) return;
         m_error = positionError;
-        m_rise = (static_cast<double>(lt.y) - heightError) / (m_along + positionError);
-        m_steepest = (static_cast<double>(lt.y) + heightError) / (m_along - positionError);
+        // The drift of the float positions from the ideal ray: per addition at most the
+        // increment's own rounding in the binade it runs in, plus a half ulp at each change of
+        // binade.
+        const AdditionDrift majorDrift(major, exponent);
+        const AdditionDrift minorDrift(minor, exponent);
+        const AdditionDrift heightDrift(lt.y, heightExponent);
+        m_rise = (static_cast<double>(lt.y) - heightDrift.perStep) / (m_along + majorDrift.perStep);
+        m_steepest = (static_cast<double>(lt.y) + heightDrift.perStep) / (m_along - majorDrift.perStep);
+        m_lowSlack = majorDrift.atBinadeChanges * m_rise + heightDrift.atBinadeChanges + 1e-6;
+        m_highSlack = majorDrift.atBinadeChanges * m_steepest + heightDrift.atBinadeChanges + 1e-6;
         m_everyColumn = m_along + positionError < 1.0;
         m_slope = minor / m_along * m_direction;  // minor change per unit of major coordinate
-        const double steps = (m_majorCount + 2.0) / (m_along - positionError) + 2.0;
-        const double margin = steps * (1.0 + std::fabs(minor / m_along)) * positionError + 1e-6;
+        // A rising ray ends at the highest byte, so it takes no more additions than the climb
+        // there or the crossing of the map allow.
+        const double crossing = (m_majorCount + 2.0 + majorDrift.atBinadeChanges) / (m_along - majorDrift.perStep) + 2.0;
+        const double climb = (field.Maximum() + heightDrift.atBinadeChanges) / (static_cast<double>(lt.y) - heightDrift.perStep) + 2.0;
+        const double steps = std::min(crossing, climb);
+        const double ratio = std::fabs(minor / m_along);
+        const double margin = steps * (minorDrift.perStep + ratio * majorDrift.perStep) + minorDrift.atBinadeChanges +
+                              ratio * majorDrift.atBinadeChanges + 1e-6;
         m_columns.resize(static_cast<std::size_t>(m_majorCount));
         for (int column = 0; column < m_majorCount; ++column) {
             ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
@@ -425,19 +485,52 @@ public:
 
     bool Usable() const { return m_usable; }
 
-    // Gives the rays of bands first, first + step, ... their verdicts (one byte per pixel,
-    // row-major): kProvenClear or kProvenBlocked.
-    void Prove(std::vector<std::uint8_t>& verdicts, long long first, long long step) const
+    // Per column of one band: see proveBand. Each thread keeps its own.
+    struct BandBounds {
+        std::vector<double> reach;        // running maxima of columnReach toward the light
+        std::vector<double> wall;
+        std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
+        std::vector<double> blockReach;   // maxima of columnReach over blocks of kBlockColumns
+    };
+
+    // Whether the light runs along the columns (z-major): its proof reads the cells column by
+    // column, from a copy Begin makes, and writes its verdicts the same way, to workspace.
+    bool InColumns() const { return !m_majorIsX; }
+
+    // Before Prove, for a light in columns: the verdicts' workspace.
+    std::vector<std::uint8_t>& Begin()
+    {
+        const std::size_t pixels = static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height());
+        m_columnsOfCells = ZeroedLargeBytes(pixels);
+        Transpose(m_field.Row(0), m_field.Width(), m_field.Height(), m_columnsOfCells.data());
+        m_columnVerdicts = ZeroedLargeBytes(pixels);
+        return m_columnVerdicts;
+    }
+
+    // After every band is proven: the copy of the cells is released.
+    void ReleaseCells() { m_columnsOfCells = {}; }
+
+    // Then the verdicts are turned into rows, and the workspace released.
+    void Finish(std::vector<std::uint8_t>& verdicts)
+    {
+        Transpose(m_columnVerdicts.data(), m_field.Height(), m_field.Width(), verdicts.data());
+        m_columnVerdicts = {};
+    }
+
+    // Gives the rays of band number index (0 ... BandCount() - 1) their verdicts (one byte per
+    // pixel, in lines along the major axis): kProvenClear or kProvenBlocked.
+    void Prove(long long index, BandBounds& bounds, std::vector<std::uint8_t>& verdicts) const
     {
         long long lowBand = 0, highBand = 0;
         bandRange(lowBand, highBand);
-        BandBounds bounds;
         const std::size_t columns = static_cast<std::size_t>(m_majorCount);
-        bounds.reach.resize(columns);
-        bounds.wall.resize(columns);
-        bounds.columnReach.resize(columns);
-        bounds.blockReach.resize((columns + kBlockColumns - 1) / kBlockColumns);
-        for (long long band = lowBand + first; band <= highBand; band += step) proveBand(band, bounds, verdicts);
+        if (bounds.reach.size() != columns) {
+            bounds.reach.resize(columns);
+            bounds.wall.resize(columns);
+            bounds.columnReach.resize(columns);
+            bounds.blockReach.resize((columns + kBlockColumns - 1) / kBlockColumns);
+        }
+        proveBand(lowBand + index, bounds, verdicts);
     }
 
     long long BandCount() const
@@ -448,18 +541,14 @@ public:
     }
 
 private:
-    static constexpr int kBlockColumns = 64;
     static constexpr int kFirstSteps = 4;
 
-    // Per column of one band: see proveBand.
-    struct BandBounds {
-        std::vector<double> reach;        // running maxima of columnReach toward the light
-        std::vector<double> wall;
-        std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
-        std::vector<double> blockReach;   // maxima of columnReach over blocks of kBlockColumns
-    };
-
-    int heightAt(int major, int minor) const { return m_majorIsX ? m_field.At(major, minor) : m_field.At(minor, major); }
+    // The cells in lines along the major axis: the field's rows, or its columns copied out.
+    int heightAt(int major, int minor) const
+    {
+        const std::uint8_t* cells = m_majorIsX ? m_field.Row(0) : m_columnsOfCells.data();
+        return cells[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)];
+    }
 
     // The first column from column on toward the light (column itself included) where a ray
     // whose start is start may be blocked, or -1 if there is none.
@@ -578,9 +667,9 @@ private:
         for (int major = 0; major < m_majorCount; ++major) {
             const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
             if (minor < 0 || minor >= m_minorCount) continue;
-            const std::size_t pixel = m_majorIsX ? static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(major)
-                                                 : static_cast<std::size_t>(major) * static_cast<std::size_t>(m_field.Width()) + static_cast<std::size_t>(minor);
-            verdicts[pixel] = verdict(bounds, major, static_cast<int>(minor));
+            // Written along the major axis; Finish turns the columns of a z-major light into rows.
+            verdicts[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)] =
+                verdict(bounds, major, static_cast<int>(minor));
         }
     }
 
@@ -590,13 +679,13 @@ private:
         const int firstColumn = major + m_firstStep;
         if (firstColumn < 0 || firstColumn >= m_majorCount) return kProvenClear;
         const double height = heightAt(major, minor);
-        const double start = height - m_direction * static_cast<double>(major) * m_rise;
+        const double start = height - m_direction * static_cast<double>(major) * m_rise - m_lowSlack;
         if (bounds.reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) return kProvenClear;
         // Columns beyond the one the second position may reach hold samples of the third
         // position on.
         const int beyond = firstColumn + m_direction;
         if (beyond >= 0 && beyond < m_majorCount) {
-            const double top = height - m_direction * static_cast<double>(major) * m_steepest;
+            const double top = height - m_direction * static_cast<double>(major) * m_steepest + m_highSlack;
             if (bounds.wall[static_cast<std::size_t>(beyond)] > top + 1e-6) return kProvenBlocked;
         }
         return reachesLight(bounds, major, minor, start) ? kProvenClear : kProvenBlocked;
@@ -616,6 +705,8 @@ private:
     const HeightField& m_field;
     const ShadowRays& m_rays;
     std::vector<ColumnShape> m_columns;
+    std::vector<std::uint8_t> m_columnsOfCells;  // z-major: cell (x, y) at x * height + y
+    std::vector<std::uint8_t> m_columnVerdicts;  // z-major: the same layout
     int m_firstStep = 0;  // columns from a pixel to the farthest its second position can reach
     bool m_majorIsX = true;
     bool m_usable = false;
@@ -627,8 +718,84 @@ private:
     double m_error = 0.0;
     double m_rise = 0.0;      // least rise per column
     double m_steepest = 0.0;  // most rise per column
+    double m_lowSlack = 0.0;   // how far below the least rise a ray may start, from changes of binade
+    double m_highSlack = 0.0;  // how far above the most rise
     double m_slope = 0.0;
 };
+
+// Hands out items (rows, bands) to workers and lets the calling thread report them in order.
+class WorkSchedule {
+public:
+    explicit WorkSchedule(int rows) : m_rows(rows), m_done(static_cast<std::size_t>(rows)) {}
+
+    // The next row to compute, or -1 when all are handed out.
+    int Take()
+    {
+        const int row = m_next.fetch_add(1);
+        return row < m_rows ? row : -1;
+    }
+
+    void Finish(int row)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done[static_cast<std::size_t>(row)] = 1;
+        }
+        m_changed.notify_all();
+    }
+
+    bool IsDone(int row)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_done[static_cast<std::size_t>(row)] != 0;
+    }
+
+    void WaitFor(int row)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done[static_cast<std::size_t>(row)] != 0; });
+    }
+
+private:
+    int m_rows;
+    std::atomic<int> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::uint8_t> m_done;
+};
+
+// Runs work(item, scratch) for items 0 ... count - 1 on the calling thread and up to
+// threadCount - 1 helpers, each with a Scratch of its own; the calling thread calls
+// finished(item) for every item in order, as soon as it and all before it are done.
+template <typename Scratch, typename Work, typename Finished>
+void RunInOrder(int count, unsigned threadCount, const Work& work, const Finished& finished)
+{
+    WorkSchedule schedule(count);
+    const auto help = [&] {
+        Scratch scratch;
+        for (int item = schedule.Take(); item >= 0; item = schedule.Take()) {
+            work(item, scratch);
+            schedule.Finish(item);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const long long helperCount = std::min<long long>(threadCount, count) - 1;
+    for (long long i = 0; i < helperCount; ++i) helpers.emplace_back(help);
+    Scratch scratch;
+    for (int reported = 0; reported < count; ++reported) {
+        while (!schedule.IsDone(reported)) {
+            const int item = schedule.Take();
+            if (item < 0) {
+                schedule.WaitFor(reported);
+                break;
+            }
+            work(item, scratch);
+            schedule.Finish(item);
+        }
+        finished(reported);
+    }
+    for (std::thread& helper : helpers) helper.join();
+}
 
 // Three floats that stay in registers, with the operations of VECTOR3 in its order.
 struct Triple {
@@ -719,28 +886,14 @@ public:
         m_proven.resize(m_rays.size());
     }
 
-    // Decides the rays of each light whose bounds are usable, on threadCount threads.
-    // Returns whether rays of other lights remain to be marched.
-    bool ProveClearRays(unsigned threadCount)
+    std::size_t LightCount() const { return m_rays.size(); }
+    const ShadowRays& Rays(std::size_t i) const { return m_rays[i]; }
+
+    // Light i's verdicts, one byte per pixel, all kUnproven until its proof fills them.
+    std::vector<std::uint8_t>& ProvenVerdicts(std::size_t i)
     {
-        bool marching = false;
-        const std::size_t pixels = static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height());
-        for (std::size_t i = 0; i < m_rays.size(); ++i) {
-            const ClearRayProof proof(m_field, m_rays[i]);
-            if (!proof.Usable()) {
-                marching = true;
-                continue;
-            }
-            std::vector<std::uint8_t>& lit = m_proven[i];
-            lit = ZeroedLargeBytes(pixels);
-            const long long step = std::min<long long>(threadCount, proof.BandCount());
-            std::vector<std::thread> helpers;
-            for (long long first = 1; first < step; ++first)
-                helpers.emplace_back([&proof, &lit, first, step] { proof.Prove(lit, first, step); });
-            proof.Prove(lit, 0, step);
-            for (std::thread& helper : helpers) helper.join();
-        }
-        return marching;
+        m_proven[i] = ZeroedLargeBytes(static_cast<std::size_t>(m_field.Width()) * static_cast<std::size_t>(m_field.Height()));
+        return m_proven[i];
     }
 
     // Work space of one thread.
@@ -809,47 +962,6 @@ private:
     std::vector<std::vector<std::uint8_t>> m_proven;  // per light: each pixel's verdict; empty when its rays are marched
 };
 
-// Hands out rows to workers and lets the calling thread report them in order.
-class RowSchedule {
-public:
-    explicit RowSchedule(int rows) : m_rows(rows), m_done(static_cast<std::size_t>(rows)) {}
-
-    // The next row to compute, or -1 when all are handed out.
-    int Take()
-    {
-        const int row = m_next.fetch_add(1);
-        return row < m_rows ? row : -1;
-    }
-
-    void Finish(int row)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done[static_cast<std::size_t>(row)] = 1;
-        }
-        m_changed.notify_all();
-    }
-
-    bool IsDone(int row)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_done[static_cast<std::size_t>(row)] != 0;
-    }
-
-    void WaitFor(int row)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_done[static_cast<std::size_t>(row)] != 0; });
-    }
-
-private:
-    int m_rows;
-    std::atomic<int> m_next{0};
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::uint8_t> m_done;
-};
-
 unsigned WorkerCount(const LightmapRequest& request)
 {
     unsigned count = request.threadCount != 0 ? request.threadCount : std::thread::hardware_concurrency();
@@ -860,6 +972,15 @@ unsigned WorkerCount(const LightmapRequest& request)
 } // namespace
 
 std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request) { return GenerateLightmap(request, {}); }
+
+std::uint64_t LightmapPeakBytes(std::uint64_t pixelCount, std::size_t lightCount)
+{
+    // Per pixel: the picture (4), the heights (1), each light's verdicts (1), the cells and
+    // verdicts of a light proven column by column while it is proven (2), the height tiles
+    // (under 1); the threads' rows and the blur's bands come to a few megabytes.
+    constexpr std::uint64_t kFewMegabytes = std::uint64_t{64} << 20;
+    return pixelCount * (8 + static_cast<std::uint64_t>(lightCount)) + kFewMegabytes;
+}
 
 std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::vector<std::uint8_t> storage)
 {
@@ -873,34 +994,44 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::
     std::vector<std::uint8_t> lightmap = storage.size() >= rowBytes * request.height ? std::move(storage) : ZeroedLargeBytes(rowBytes * request.height);
     lightmap.resize(rowBytes * request.height);
     RowLighter lighter(field, request.lighting);
-    if (lighter.ProveClearRays(WorkerCount(request))) field.BuildTiles();
-    const int rows = static_cast<int>(request.height);
-    RowSchedule schedule(rows);
-    const auto work = [&] {
-        RowLighter::Scratch scratch;
-        for (int row = schedule.Take(); row >= 0; row = schedule.Take()) {
-            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)], scratch);
-            schedule.Finish(row);
-        }
-    };
-
-    // The calling thread computes rows too, but reports every finished row first.
-    std::vector<std::thread> workers;
-    const unsigned helpers = WorkerCount(request) - 1;
-    for (unsigned i = 0; i < helpers; ++i) workers.emplace_back(work);
-    RowLighter::Scratch scratch;
-    for (int reported = 0; reported < rows; ++reported) {
-        while (!schedule.IsDone(reported)) {
-            const int row = schedule.Take();
-            if (row < 0) {
-                schedule.WaitFor(reported);
-                break;
-            }
-            lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)], scratch);
-            schedule.Finish(row);
-        }
-        if (request.progress) request.progress(static_cast<float>(reported) / static_cast<float>(request.height));
+    std::vector<ClearRayProof> proofs;
+    std::vector<std::size_t> proven;  // the lights the proofs belong to
+    for (std::size_t i = 0; i < lighter.LightCount(); ++i) {
+        ClearRayProof proof(field, lighter.Rays(i));
+        if (!proof.Usable()) continue;
+        proofs.push_back(std::move(proof));
+        proven.push_back(i);
     }
-    for (std::thread& worker : workers) worker.join();
+    if (proven.size() < lighter.LightCount()) field.BuildTiles();
+
+    // Each proof and the lighting of the rows take an equal share of the progress.
+    const unsigned threads = WorkerCount(request);
+    const float passes = static_cast<float>(proofs.size() + 1);
+    for (std::size_t k = 0; k < proofs.size(); ++k) {
+        ClearRayProof& proof = proofs[k];
+        // A light in columns gets its verdicts in rows only once its cells' copy is gone.
+        std::vector<std::uint8_t>& written = proof.InColumns() ? proof.Begin() : lighter.ProvenVerdicts(proven[k]);
+        const int bands = static_cast<int>(proof.BandCount());
+        RunInOrder<ClearRayProof::BandBounds>(
+            bands, threads, [&](int band, ClearRayProof::BandBounds& bounds) { proof.Prove(band, bounds, written); },
+            [&](int band) {
+                if (request.progress)
+                    request.progress((static_cast<float>(k) + static_cast<float>(band) / static_cast<float>(bands)) / passes);
+            });
+        if (proof.InColumns()) {
+            proof.ReleaseCells();
+            proof.Finish(lighter.ProvenVerdicts(proven[k]));
+        }
+    }
+    const int rows = static_cast<int>(request.height);
+    const float lit = static_cast<float>(proofs.size());
+    RunInOrder<RowLighter::Scratch>(
+        rows, threads,
+        [&](int row, RowLighter::Scratch& scratch) { lighter.Light(row, &lightmap[rowBytes * static_cast<std::size_t>(row)], scratch); },
+        [&](int row) {
+            if (!request.progress) return;
+            const float fraction = static_cast<float>(row) / static_cast<float>(request.height);
+            request.progress(proofs.empty() ? fraction : (lit + fraction) / passes);
+        });
     return lightmap;
 }

@@ -57,3 +57,7 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request);
 // fresh buffer). request.pixels may lie in storage, such as the heightmap's own pixels handed
 // over: they are read before storage is written.
 std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::vector<std::uint8_t> storage);
+
+// The most memory lighting and blurring a picture of pixelCount pixels with lightCount lights
+// takes, the picture's own four bytes a pixel included.
+std::uint64_t LightmapPeakBytes(std::uint64_t pixelCount, std::size_t lightCount);

@@ -10,6 +10,7 @@
 #include "core/FileHandle.h"
 #include "core/Log.h"
 #include "core/VekEngine.h"
+#include "platform/AvailableMemory.h"
 #include "render/Environment.h"
 #include "script/ContentFile.h"
 #include "script/ResourceManager.h"
@@ -45,6 +46,21 @@ bool SameFile(const char* first, const char* second)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Refuses, before anything is read, a heightmap whose lighting would not fit in memory: the
+// kernel would end the process part way instead. A picture file holds at least three bytes a
+// pixel, which bounds the pixels by the file's size.
+ERROR_CODE CheckMemoryFor(const ContentFile& file, const char* heightmap, const Environment* environment)
+{
+    const std::uint64_t available = AvailableMemoryBytes();
+    if (available == 0) return ERROR_NONE;
+    const std::size_t lights = environment == nullptr ? 0 : static_cast<std::size_t>(environment->LightCount());
+    const std::uint64_t needed = LightmapPeakBytes(file.Remaining() / 3, lights);
+    if (needed <= available) return ERROR_NONE;
+    constexpr std::uint64_t kMegabyte = std::uint64_t{1} << 20;
+    return BaseError(ERROR_OUT_OF_MEMORY, "heightmap '%s' is too large to light here: it needs about %llu MB and %llu MB are available",
+                     heightmap, static_cast<unsigned long long>(needed / kMegabyte), static_cast<unsigned long long>(available / kMegabyte));
+}
+
 void ReportProgress(float fraction)
 {
     const VekEngine* engine = VekEngine::Instance();
@@ -67,6 +83,8 @@ ERROR_CODE TerrainObject::CreateLightmap(const char* heightmap, const char* outp
         ContentFile file;
         const ERROR_CODE opened = ResourceManager::OpenContentFile(file, heightmap, ContentFile::MODE_READ, nullptr);
         if (opened != ERROR_NONE) return opened;
+        const ERROR_CODE fits = CheckMemoryFor(file, heightmap, environment);
+        if (fits != ERROR_NONE) return fits;
         const ERROR_CODE read = ImageFile::Load(heights, file, heightmap, 0, 0);
         if (read != ERROR_NONE) return read;
         heightmapPath = file.Path();

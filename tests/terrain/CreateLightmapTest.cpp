@@ -2,9 +2,13 @@
 #include "assets/PlainBlur.h"
 #include "terrain/PlainLightmap.h"
 
+#include "platform/AvailableMemory.h"
 #include "render/Environment.h"
+#include "terrain/LightmapGenerator.h"
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,8 +65,11 @@ TEST_F(CreateLightmapTest, WritesTheLitBlurredPictureOfTheHeightmap)
 
     EXPECT_TRUE(Logged("creating shadowmap from heightmap 'hills.bmp'...\n"));
     EXPECT_TRUE(Logged("\tsaving bitmap '" + Path("hills_lightmap.bmp") + "'...\n"));
-    ASSERT_EQ(progress.size(), 29u);
-    EXPECT_EQ(progress[1], 1.0f / 29.0f);
+    // The low light's rays are proven first (one share), then the rows are lit (the other).
+    ASSERT_GT(progress.size(), 2u * 29u);
+    EXPECT_EQ(progress.front(), 0.0f);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress[progress.size() - 28], (1.0f + 1.0f / 29.0f) / 2.0f);
 
     Texture heights = MakeHeightmap(37, 29, Hills);
     LightmapLighting lighting;
@@ -119,6 +126,27 @@ TEST_F(CreateLightmapTest, FailuresAreReportedAndLeaveNoPicture)
         EXPECT_EQ(Errors().size(), 1u) << c.heightmap;
         EXPECT_FALSE(std::filesystem::exists(directory / "out.bmp"));
     }
+}
+
+// A heightmap whose lighting cannot fit in memory is refused before a byte of it is read (the
+// file is sparse: its size alone tells), with an error naming it, instead of the kernel ending
+// the process part way through.
+TEST_F(CreateLightmapTest, RefusesAHeightmapTooLargeForTheMemory)
+{
+    const std::uint64_t available = AvailableMemoryBytes();
+    ASSERT_GT(available, 0u);
+    const std::uint64_t pixels = available / 4 + (std::uint64_t{1} << 28);
+    {
+        std::ofstream huge(directory / "huge.bmp", std::ios::binary);
+        huge << "BM";
+    }
+    std::filesystem::resize_file(directory / "huge.bmp", pixels * 3);
+    TerrainLog().clear();
+    EXPECT_EQ(TerrainObject::CreateLightmap("huge.bmp", Path("out.bmp").c_str(), 3, nullptr), ERROR_OUT_OF_MEMORY);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("heightmap 'huge.bmp' is too large to light here"), std::string::npos) << Errors()[0];
+    EXPECT_FALSE(std::filesystem::exists(directory / "out.bmp"));
+    EXPECT_LT(LightmapPeakBytes(std::uint64_t{16384} * 16384, 1), std::uint64_t{16384} * 16384 * 12);  // three pictures
 }
 
 TEST_F(CreateLightmapTest, RefusesToOverwriteTheHeightmap)

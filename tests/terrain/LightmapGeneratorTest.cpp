@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -213,6 +214,41 @@ TEST(LightmapGenerator, MatchesThePlainFormOnRampsAlongTheRays)
                               OneLight(ramp.direction), ramp.name);
 }
 
+// Rays thousands of columns long, grazing ramps: they cross the position binades up to 4096
+// and the height binades 64 and 128, where the drift of the float additions that the proof
+// allows for changes, and the low ones end at the highest byte after most of the map.
+TEST(LightmapGenerator, MatchesThePlainFormOnRampsAcrossEveryPositionBinade)
+{
+    const struct {
+        const char* name;
+        std::uint32_t width, height;
+        VECTOR3 direction;
+    } ramps[] = {
+        {"low, toward -x", 4300, 6, FromPosition(-100.0f, 4.0f, 10.0f)},
+        {"low, toward +x", 4300, 5, FromPosition(100.0f, 3.0f, -1.0f)},
+        {"toward +z", 6, 4300, FromPosition(8.0f, 5.0f, -90.0f)},
+        {"steeper, toward -z", 5, 4300, FromPosition(-1.0f, 9.0f, 60.0f)},
+    };
+    for (const auto& ramp : ramps)
+        ExpectSameAsPlain(RampAlongTheRays(ramp.width, ramp.height, ramp.direction, 20, 7), OneLight(ramp.direction), ramp.name);
+}
+
+// A light straight along -x whose step rounds up by almost half an ulp in the top binade of
+// an 8200-column map: from 4096 on the rays run about a column ahead of their exact
+// multiples, and so lower. Each row is a ramp a little flatter than the rays, at its own
+// offset, so that rays pass cell tops by every small margin, the drifted ones included.
+TEST(LightmapGenerator, MatchesThePlainFormWhereTheRoundingDriftIsLargest)
+{
+    const float along = 2027.51f / 2048.0f;  // 2027.51 ulps of [4096, 8192) per step
+    const VECTOR3 direction(along, -0.04f, 0.0f);
+    const double rise = 0.04 / along;
+    Heightmap map(8200, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8200; ++x)
+            map.Set(x, y, std::clamp(static_cast<int>(std::floor(10.0 + y * 0.37 + (8199 - x) * rise * (1.0 - 0.0007 * y))), 0, 255));
+    ExpectSameAsPlain(map, OneLight(direction), "drifting rays");
+}
+
 TEST(LightmapGenerator, SeveralLightsAddUpInOrder)
 {
     const Heightmap map = RandomHeightmap(48, 40, 31, true);
@@ -256,19 +292,56 @@ TEST(LightmapGenerator, ResultDoesNotDependOnTheThreadCount)
     for (unsigned threads : {2u, 3u, 8u, 100u}) EXPECT_EQ(Generate(map, lighting, threads), single) << threads << " threads";
 }
 
+// Without a rising light there is one pass, the rows, reported as y / height.
 TEST(LightmapGenerator, ReportsProgressAfterEveryRowInOrder)
 {
     const Heightmap four(6, 4, 10);
     for (unsigned threads : {1u, 4u}) {
         std::vector<float> progress;
-        Generate(four, OneLight(FromPosition(0.0f, 6.0f, 8.0f)), threads, &progress);
+        Generate(four, OneLight(FromPosition(3.0f, -6.0f, 2.0f)), threads, &progress);
         EXPECT_EQ(progress, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
     }
     const Heightmap many = RandomHeightmap(20, 300, 51, true);
     std::vector<float> progress;
-    Generate(many, OneLight(FromPosition(1.0f, 2.0f, 3.0f)), 3, &progress);
+    Generate(many, OneLight(FromPosition(1.0f, -2.0f, 3.0f)), 3, &progress);
     ASSERT_EQ(progress.size(), 300u);
     for (std::size_t y = 0; y < progress.size(); ++y) EXPECT_EQ(progress[y], static_cast<float>(y) / 300.0f);
+}
+
+// The proof of each rising light's rays is a pass of its own: every pass takes an equal share
+// and reports as it goes, on the calling thread, so the reports rise in small even steps.
+TEST(LightmapGenerator, EveryPassReportsItsShareInOrderOnTheCallingThread)
+{
+    const Heightmap map = RandomHeightmap(40, 300, 52, true);
+    LightmapLighting lighting = OneLight(FromPosition(-100.0f, 4.0f, 10.0f));
+    lighting.lights.push_back({FromPosition(3.0f, 9.0f, -40.0f), {0.5f, 0.5f, 0.5f, 1.0f}});
+    lighting.lights.push_back({FromPosition(-20.0f, -5.0f, 8.0f), {0.5f, 0.5f, 0.5f, 1.0f}});  // marched
+    for (unsigned threads : {1u, 3u}) {
+        std::vector<float> progress;
+        const std::thread::id caller = std::this_thread::get_id();
+        bool elsewhere = false;
+        LightmapRequest request;
+        request.pixels = map.pixels.data();
+        request.width = map.width;
+        request.height = map.height;
+        request.lighting = lighting;
+        request.threadCount = threads;
+        request.progress = [&](float fraction) {
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            progress.push_back(fraction);
+        };
+        EXPECT_EQ(GenerateLightmap(request), plain::Lightmap(map.pixels.data(), map.width, map.height, lighting));
+        EXPECT_FALSE(elsewhere);
+        ASSERT_GT(progress.size(), 300u + 2u * 40u);
+        EXPECT_EQ(progress.front(), 0.0f);
+        for (std::size_t i = 1; i < progress.size(); ++i) {
+            EXPECT_GT(progress[i], progress[i - 1]) << i;
+            EXPECT_LT(progress[i] - progress[i - 1], 1.0f / 3.0f / 40.0f) << i;  // three passes of at least 40 steps
+        }
+        // The rows come last, in the top third.
+        for (int y = 0; y < 300; ++y)
+            EXPECT_EQ(progress[progress.size() - 300 + static_cast<std::size_t>(y)], (2.0f + static_cast<float>(y) / 300.0f) / 3.0f);
+    }
 }
 
 TEST(LightmapGenerator, FlatMapIsLitAtSixTenthsInsideAndFullyAtTheBorder)
