@@ -1,5 +1,5 @@
-// Runs script text as a block on a fresh world that allows plain objects and a probe type
-// whose update functions remove, move, clone and add objects, then ticks a few frames and
+// Runs script text as a block on a fresh world that allows plain objects, water and a probe
+// type whose update functions remove, move, clone and add objects, then ticks a few frames and
 // queries the scene. Reaches the removal paths of the update loop and the scene graph.
 #include "core/Log.h"
 #include "core/VekEngine.h"
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VekEngine* engine = VekEngine::Instance();
     auto* world = static_cast<World*>(engine->CreateComponent(WORLD, nullptr));
     Require(world != nullptr);
-    RunOnWorld(*world, "AllowObjectType(Object, 64); AllowObjectType(Probe, 64);");
+    RunOnWorld(*world, "AllowObjectType(Object, 64); AllowObjectType(Probe, 64); AllowObjectType(WaterObject, 8);");
     RunOnWorld(*world, std::string(reinterpret_cast<const char*>(data), size));
 
     static Renderer renderer(nullptr, new NullRenderBackend());

@@ -3,6 +3,7 @@
 #include "assets/MeshObject.h"
 #include "core/Error.h"
 #include "terrain/TerrainObject.h"
+#include "terrain/WaterObject.h"
 #include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectCam.h"
@@ -14,7 +15,6 @@ namespace {
 // The classes that later parts of the engine add. Each stands in with a factory that says
 // the type is not available; its record is replaced by the class's own when it arrives.
 enum PendingType : int {
-    PENDING_WATER_OBJECT,
     PENDING_ENTITY,
     PENDING_PROJECTILE,
     PENDING_PARTICLES,
@@ -27,7 +27,7 @@ enum PendingType : int {
 };
 
 constexpr const char* kPendingNames[PENDING_TYPE_COUNT] = {
-    "WaterObject", "Entity", "Projectile", "Particles",
+    "Entity", "Projectile", "Particles",
     "AtmosphericParticles", "Starfield", "Sound", "Billboard", "Corona",
 };
 
@@ -59,7 +59,7 @@ void RegisterBuiltinObjectTypes()
         {"MeshObject", &MeshObject::s_typeInfo},
         {"Light", &Light::s_typeInfo},
         {"TerrainObject", &TerrainObject::s_typeInfo},
-        {"WaterObject", &g_pending<PENDING_WATER_OBJECT>},
+        {"WaterObject", &WaterObject::s_typeInfo},
         {"Entity", &g_pending<PENDING_ENTITY>},
         {"Projectile", &g_pending<PENDING_PROJECTILE>},
         {"Particles", &g_pending<PENDING_PARTICLES>},

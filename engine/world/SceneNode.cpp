@@ -86,7 +86,8 @@ bool ExactLineTest(LineCandidate& candidate, const CollisionTestInfo& info)
     Object* owner = node->Owner();
     if (node->CollidableChildren().Count() == 0 && node->Kind() == NODE_OBJECT && owner != nullptr) {
         if (info.typeMask != 0 && (TypeBit(owner) & info.typeMask) == 0) return false;
-        VECTOR3 point;
+        // An owner that trusts its volume reports a hit without writing the point.
+        VECTOR3 point = candidate.hit.point;
         if (!owner->TestLine(info.start, info.end, &point)) return false;
         candidate.hit.node = node;
         candidate.hit.point = point;

@@ -633,4 +633,20 @@ TEST_F(LineTestGraph, HitsInsideGroupsReportTheDeepestNode)
     EXPECT_EQ(0, Test({0, 0, 0}, {0, 0, 100}, &hit, &parent)) << "ignoring the parent skips its whole group";
 }
 
+TEST_F(LineTestGraph, AnOwnerThatLeavesThePointUnwrittenGetsItsVolumesHit)
+{
+    // big: volume entered at z = 20, geometry at z = 29; trusting: volume entered at z = 24, and
+    // its exact test hits without a point, after big's wrote 29.
+    SceneTestObject& big = Make();
+    SceneTestObject& trusting = Make();
+    Collidable(big, {0, 0, 30}, 10, 1);
+    Collidable(trusting, {0, 0, 26}, 2, 1);
+    trusting.writesHitPoint = false;
+    CollisionInfo hit;
+    ASSERT_EQ(1, Test({0, 0, 0}, {0, 0, 100}, &hit));
+    EXPECT_EQ(trusting.GetSceneNode(), hit.node);
+    ExpectPoint({0, 0, 24}, hit.point);
+    EXPECT_FLOAT_EQ(24.0f, hit.distance);
+}
+
 } // namespace

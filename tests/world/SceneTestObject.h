@@ -20,12 +20,15 @@ public:
     int TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit) override
     {
         if (GetSceneNode() == nullptr) return 0;
+        if (!writesHitPoint) return 1;
         SceneNode* own = GetSceneNode()->ObjectNode();
         return LineHitSphere(own->GetWorldPosition(), geometryRadius, start, end, hit);
     }
 
     // The radius of the object's own geometry, which may differ from its volume's.
     float geometryRadius = 1.0f;
+    // Off: every line test hits without writing the point, as owners that trust their volume do.
+    bool writesHitPoint = true;
     int drawRequests = 0;
 
 private:
