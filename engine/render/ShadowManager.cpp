@@ -50,6 +50,12 @@ std::unique_ptr<VertexArray> MakeVertices(const char* format, std::uint32_t requ
     return vertices;
 }
 
+VECTOR3 PositionOf(VertexArray* vertices, std::uint32_t index)
+{
+    const float* p = vertices->GetPosition(index);
+    return {p[0], p[1], p[2]};
+}
+
 // d * M for the direction (d, 0).
 VECTOR3 TransformDirection(const MATRIX44& matrix, const VECTOR3& d)
 {
@@ -69,7 +75,7 @@ ShadowManager::ShadowManager()
 // The primitive infos leave the resource manager's list before their arrays go.
 ShadowManager::~ShadowManager()
 {
-    m_volumeInfo.reset();
+    m_volumes.clear();
     m_quadInfo.reset();
     m_blobInfo.reset();
 }
@@ -106,8 +112,9 @@ void ShadowManager::useStencilShadows()
     }
     m_stencil = 1;
     m_blob = 0;
-    createVolume();
     createDarkeningQuad();
+    // Volumes count into the stencil buffer: it must start each frame at zero.
+    RendererComponent()->SetClearStencil(1);
 }
 
 void ShadowManager::useBlobShadows()
@@ -124,14 +131,6 @@ void ShadowManager::useBlobShadows()
     m_blobMaterial->sourceBlend = BlendModes::ZERO;
     m_blobMaterial->destinationBlend = BlendModes::INVSRCCOLOR;
     m_defaultTextureTried = false;
-}
-
-void ShadowManager::createVolume()
-{
-    m_volumeInfo.reset();
-    m_volumeVertices = MakeVertices("VERTEX3D1", VertexFlags::POSITION, kVolumeVertices);
-    m_volumeIndices.assign(kVolumeIndices, 0);
-    m_volumeInfo = MakeInfo(m_volumeVertices.get(), m_volumeIndices.data(), 0, PRIMITIVE_TRIANGLELIST, 0);
 }
 
 void ShadowManager::createDarkeningQuad()
@@ -167,6 +166,7 @@ void ShadowManager::WindowResized(int width, int height)
 void ShadowManager::Draw(Renderer* renderer)
 {
     if (renderer == nullptr) return;
+    if (m_stencil != 0) drawVolumes(renderer);
     if (m_blob != 0) drawBlobs(renderer);
 }
 
@@ -223,12 +223,129 @@ void ShadowManager::AddBlobShadow(const MATRIX44& world, const VECTOR3& halfSize
 void ShadowManager::BeginShadowVolume(const LightRecord& light, const MATRIX44& world)
 {
     m_objectTransform = world;
+    m_stagedPositions.clear();
+    m_stagedIndices.clear();
+    m_volumeOverflow = false;
     m_lightVector = {0.0f, -1.0f, 0.0f};
     MATRIX44 inverse;
     if (light.type == LIGHT_DIRECTIONAL && AffineInverse(world, &inverse)) m_lightVector = TransformDirection(inverse, light.direction);
 }
 
-void ShadowManager::AddShadowVolume(VertexArray* /*vertices*/, const std::uint16_t* /*indices*/,
-                                    std::uint32_t /*firstIndex*/, std::uint32_t /*primitiveCount*/)
+// Edges of triangles facing the light toggle in a set keyed on the unordered pair: an edge
+// two facing triangles share cancels, and what is left is the silhouette.
+void ShadowManager::AddShadowVolume(VertexArray* vertices, const std::uint16_t* indices, std::uint32_t firstIndex,
+                                    std::uint32_t primitiveCount)
 {
+    if (vertices == nullptr || indices == nullptr || m_volumeOverflow) return;
+    m_edges.clear();
+    m_edgeSlots.clear();
+    const std::uint32_t count = vertices->Count();
+    for (std::uint32_t k = 0; k < primitiveCount; ++k) {
+        const std::uint16_t* t = indices + firstIndex + 3 * std::size_t{k};
+        if (t[0] >= count || t[1] >= count || t[2] >= count) continue;
+        const VECTOR3 p0 = PositionOf(vertices, t[0]);
+        const VECTOR3 p1 = PositionOf(vertices, t[1]);
+        const VECTOR3 p2 = PositionOf(vertices, t[2]);
+        if (Dot(Cross(p1 - p0, p2 - p1), m_lightVector) < 0.0f) continue;
+        toggleEdge(t[0], t[1]);
+        toggleEdge(t[1], t[2]);
+        toggleEdge(t[2], t[0]);
+    }
+    if (m_stagedPositions.size() + 4 * m_edges.size() > kVolumeVertices) {
+        m_volumeOverflow = true;
+        return;
+    }
+    const VECTOR3 extrusion = m_lightVector * m_shadowLength;
+    for (const Edge& edge : m_edges) {
+        const VECTOR3 a = PositionOf(vertices, edge.a);
+        const VECTOR3 b = PositionOf(vertices, edge.b);
+        const auto n = static_cast<std::uint16_t>(m_stagedPositions.size());
+        m_stagedPositions.insert(m_stagedPositions.end(), {a, b, a + extrusion, b + extrusion});
+        m_stagedIndices.insert(m_stagedIndices.end(), {n, static_cast<std::uint16_t>(n + 1), static_cast<std::uint16_t>(n + 2),
+                                                       static_cast<std::uint16_t>(n + 1), static_cast<std::uint16_t>(n + 3),
+                                                       static_cast<std::uint16_t>(n + 2)});
+    }
+}
+
+void ShadowManager::toggleEdge(std::uint16_t a, std::uint16_t b)
+{
+    const std::uint32_t key = a < b ? (std::uint32_t{a} << 16) | b : (std::uint32_t{b} << 16) | a;
+    const auto found = m_edgeSlots.find(key);
+    if (found == m_edgeSlots.end()) {
+        m_edgeSlots.emplace(key, m_edges.size());
+        m_edges.push_back({a, b});
+        return;
+    }
+    const std::size_t slot = found->second;
+    m_edgeSlots.erase(found);
+    if (slot + 1 != m_edges.size()) {
+        const Edge last = m_edges.back();
+        m_edges[slot] = last;
+        m_edgeSlots[last.a < last.b ? (std::uint32_t{last.a} << 16) | last.b : (std::uint32_t{last.b} << 16) | last.a] = slot;
+    }
+    m_edges.pop_back();
+}
+
+// --- Stencil part ---------------------------------------------------------------------------
+
+void ShadowManager::drawVolumes(Renderer* renderer)
+{
+    World* world = World::Get();
+    if (world == nullptr) return;
+    LinkedList<Object*> casters;
+    if (world->GetObjectsInFrustum(&casters, HAS_SHADOW, 0, m_shadowLength) == 0) return;
+    renderer->SetTexture(nullptr, 0);
+    renderer->SetColorOp(0, TextureOps::MOD, 1);
+    renderer->SetColorOp(0, TextureOps::DISABLE, 1);
+    std::size_t used = 0;
+    for (const Container<Object*>* node = casters.First(); node != nullptr; node = node->next) {
+        m_stagedPositions.clear();
+        m_stagedIndices.clear();
+        m_volumeOverflow = false;
+        node->item->CreateShadow(this, SHADOW_STENCIL);
+        if (m_volumeOverflow) {
+            if (!m_reportedOverflow)
+                Vek::Log::Message(Vek::LOG_FORCED, "SHADOWMANAGER: a shadow volume does not fit, the object casts none\n");
+            m_reportedOverflow = true;
+            continue;
+        }
+        if (m_stagedIndices.empty()) continue;
+        PrimitiveInfo* volume = stageVolume(used++);
+        renderer->SetTransform(TRANSFORM_WORLD, m_objectTransform);
+        renderer->SetRenderFlags(RenderFlags::Z_READ | RenderFlags::ALPHABLEND | RenderFlags::STENCIL);
+        renderer->SetBlendModes(BlendModes::ZERO, BlendModes::ONE);
+        renderer->SetStencilMode(STENCIL_INCREMENT);
+        renderer->Submit(RENDERBUCKET_SHADOW, volume, nullptr, 0.0f);
+        renderer->SetRenderFlags(RenderFlags::Z_READ | RenderFlags::ALPHABLEND | RenderFlags::STENCIL |
+                                 RenderFlags::REVERSE_CULL);
+        renderer->SetStencilMode(STENCIL_DECREMENT);
+        renderer->Submit(RENDERBUCKET_SHADOW, volume, nullptr, 0.0f);
+    }
+    if (used == 0) return;
+    renderer->SetRenderFlags(RenderFlags::ALPHABLEND | RenderFlags::STENCIL);
+    renderer->SetBlendModes(BlendModes::SRCALPHA, BlendModes::INVSRCALPHA);
+    const std::uint32_t shade = renderer->ColorToVertexColor(0.0f, 0.0f, 0.0f, m_shadowOpacity);
+    for (std::uint32_t i = 0; i < 4; ++i) m_quadVertices->SetColor(i, shade);
+    renderer->SetStencilMode(STENCIL_TEST);
+    renderer->Submit(RENDERBUCKET_SHADOW, m_quadInfo.get(), nullptr, -1.0f);
+}
+
+// The object's volume in a pool entry of its own, which lives until the shadow bucket is
+// drawn: entries are refilled only in the next frame.
+PrimitiveInfo* ShadowManager::stageVolume(std::size_t slot)
+{
+    if (slot == m_volumes.size()) {
+        auto volume = std::make_unique<Volume>();
+        volume->vertices = MakeVertices("VERTEX3D1", VertexFlags::POSITION, 0);
+        volume->info = MakeInfo(volume->vertices.get(), nullptr, 0, PRIMITIVE_TRIANGLELIST, 0);
+        m_volumes.push_back(std::move(volume));
+    }
+    Volume& volume = *m_volumes[slot];
+    volume.vertices->Allocate(static_cast<std::uint32_t>(m_stagedPositions.size()));
+    for (std::uint32_t i = 0; i < m_stagedPositions.size(); ++i) volume.vertices->SetPosition(i, m_stagedPositions[i]);
+    volume.indices = m_stagedIndices;
+    volume.info->indices = volume.indices.data();
+    volume.info->indexCount = static_cast<std::uint32_t>(volume.indices.size());
+    volume.info->primitiveCount = volume.info->indexCount / 3;
+    return volume.info.get();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class Material;
@@ -27,7 +28,9 @@ enum SHADOW_TYPE : int {
 // CreateShadow runs.
 // - Script properties: shadow_length (float, 100), shadow_opacity (float, 0.5).
 // - Commands: UseStencilShadows, UseBlobShadows, BlobShadowMaterial { material block }.
-// - Limits: 100 blobs a frame; a blob that does not fit is skipped.
+// - Limits: 100 blobs a frame; a blob that does not fit is skipped. A volume holds at most
+//   15000 vertices; an object whose silhouette needs more casts none that frame (logged once).
+// - Each object's volume has its own primitive info, alive until the shadow bucket is drawn.
 // - A new blob material without a texture gets kDefaultBlobTexture from the content
 //   directory (content/samples ships one).
 class ShadowManager final : public EngineComponent {
@@ -63,6 +66,10 @@ public:
     const PrimitiveInfo* BlobGeometry() const { return m_blobInfo.get(); }
     Material* BlobMaterial() const { return m_blobMaterial; }
     const PrimitiveInfo* DarkeningQuad() const { return m_quadInfo.get(); }
+    std::size_t VolumePoolSize() const { return m_volumes.size(); }
+    // The volume the current object has built so far.
+    std::size_t StagedIndexCount() const { return m_stagedIndices.size(); }
+    bool VolumeOverflowed() const { return m_volumeOverflow; }
     std::uint32_t BlobCount() const { return m_blobVertexCount / 4; }
 
 protected:
@@ -72,7 +79,19 @@ private:
     void useStencilShadows();
     void useBlobShadows();
     void drawBlobs(Renderer* renderer);
-    void createVolume();
+    struct Edge {
+        std::uint16_t a;
+        std::uint16_t b;
+    };
+    // One object's volume, kept until the shadow bucket has been drawn.
+    struct Volume {
+        std::unique_ptr<VertexArray> vertices;
+        std::vector<std::uint16_t> indices;
+        OwnedPrimitiveInfo info;
+    };
+    void drawVolumes(Renderer* renderer);
+    void toggleEdge(std::uint16_t a, std::uint16_t b);
+    PrimitiveInfo* stageVolume(std::size_t slot);
     void createDarkeningQuad();
 
     int m_stencil = 0;
@@ -82,9 +101,13 @@ private:
     float m_shadowOpacity = 0.5f;
     int m_blob = 0;
 
-    std::unique_ptr<VertexArray> m_volumeVertices;
-    std::vector<std::uint16_t> m_volumeIndices;
-    OwnedPrimitiveInfo m_volumeInfo;
+    std::vector<VECTOR3> m_stagedPositions;  // the current object's volume
+    std::vector<std::uint16_t> m_stagedIndices;
+    bool m_volumeOverflow = false;
+    bool m_reportedOverflow = false;
+    std::vector<Edge> m_edges;
+    std::unordered_map<std::uint32_t, std::size_t> m_edgeSlots;
+    std::vector<std::unique_ptr<Volume>> m_volumes;
     std::unique_ptr<VertexArray> m_quadVertices;
     std::uint16_t m_quadIndices[4] = {3, 0, 2, 1};
     OwnedPrimitiveInfo m_quadInfo;

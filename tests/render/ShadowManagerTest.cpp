@@ -5,12 +5,14 @@
 #include "../terrain/TerrainFixture.h"
 #include "assets/MeshObject.h"
 #include "assets/Texture.h"
+#include "render/Environment.h"
 #include "render/Material.h"
 #include "render/RecordingBackend.h"
 #include "render/Renderer.h"
 #include "render/ShadowManager.h"
 #include "world/SceneNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -268,6 +270,183 @@ TEST_F(ShadowManagerTest, ABlobMaterialWithoutATextureGetsTheShippedDefault)
     // Dark (no change to the frame) at the corners, lighter (darkening) in the middle.
     EXPECT_EQ(texture->pixels[0], 0);
     EXPECT_GT(texture->pixels[(32 * 64 + 32) * 4], 100);
+}
+
+// --- Stencil shadow volumes -----------------------------------------------------------------
+
+// The same engine, its renderer reporting an 8-bit stencil buffer and its world lit by an
+// infinite light from up and to the side.
+class StencilShadowTest : public ShadowManagerTest {
+protected:
+    void SetUp() override
+    {
+        ShadowManagerTest::SetUp();
+        renderer->SetDeviceCapabilities(8, 1, 3000);
+        ASSERT_EQ(Run(world, "AllowObjectType(MeshObject);"), ERROR_NONE);
+        InfiniteLightSource* light = world->GetEnvironment()->AddInfiniteLightSource();
+        ASSERT_EQ(light->SetPosition({-2.0f, 10.0f, -1.0f}), ERROR_NONE);
+        ASSERT_EQ(Run(manager, "UseStencilShadows();"), ERROR_NONE);
+        ASSERT_TRUE(manager->UsesStencil());
+        backend()->TakeCalls();
+    }
+
+    RecordingBackend* backend() const { return static_cast<RecordingBackend*>(renderer->Backend()); }
+
+    // The stencil modes, stage-0 textures and draws a frame sends to the device after the
+    // scene's last mesh draw: the shadow bucket.
+    std::vector<std::string> StencilFrame()
+    {
+        engine->Update(0.02f);
+        const std::vector<std::string> all = backend()->TakeCalls();
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].rfind("drawStaticPrimitives", 0) == 0) first = i + 1;
+        std::vector<std::string> calls;
+        for (std::size_t i = first; i < all.size(); ++i) {
+            const std::string& call = all[i];
+            if (call.rfind("setStencilMode", 0) == 0 || call.rfind("draw", 0) == 0 ||
+                call.rfind("bindTexture(0", 0) == 0)
+                calls.push_back(call);
+        }
+        return calls;
+    }
+
+    static std::vector<std::string> Only(const std::vector<std::string>& calls, const std::string& prefix)
+    {
+        std::vector<std::string> kept;
+        for (const std::string& call : calls)
+            if (call.rfind(prefix, 0) == 0) kept.push_back(call);
+        return kept;
+    }
+};
+
+// The fixture's cube keeps its sides apart (no shared vertices), so each of the three sides
+// facing the light gives all its edges: 18 edges, 36 side triangles per volume. Each
+// object's volume must still hold them when the shadow bucket is drawn after the scene.
+TEST_F(StencilShadowTest, EachCubesVolumeSurvivesToTheBucketDrawInIncrementDecrementDarkenOrder)
+{
+    ASSERT_NE(AddCube({0.0f, 0.0f, 0.0f}), nullptr);
+    ASSERT_NE(AddCube({5.0f, 0.0f, 0.0f}), nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+        const std::vector<std::string> calls = StencilFrame();
+        const std::string volume = "drawDynamicPrimitives(36 from 0, pass 0)";
+        const std::string quad = "drawDynamicPrimitives(2 from 0, pass 0)";
+        std::vector<std::string> order;
+        for (const std::string& call : calls)
+            if (call.rfind("setStencilMode", 0) == 0 || call.rfind("draw", 0) == 0) order.push_back(call);
+        EXPECT_EQ(order, (std::vector<std::string>{"setStencilMode(1)", volume, "setStencilMode(2)", volume,
+                                                   "setStencilMode(1)", volume, "setStencilMode(2)", volume,
+                                                   "setStencilMode(3)", quad}))
+            << "frame " << frame;
+    }
+    EXPECT_EQ(manager->VolumePoolSize(), 2u);
+}
+
+TEST_F(StencilShadowTest, StencilShadowsClearTheStencilBufferEveryFrame)
+{
+    ASSERT_NE(AddCube({0.0f, 0.0f, 0.0f}), nullptr);
+    engine->Update(0.02f);
+    const std::vector<std::string> calls = backend()->TakeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ClearBuffers(0, 1, 1)"), calls.end());
+}
+
+// Without a WINDOW the darkening quad covers the renderer's own surface.
+TEST_F(StencilShadowTest, WithoutAWindowTheDarkeningQuadCoversTheDisplaySize)
+{
+    const DisplaySettings& display = renderer->GetDisplaySettings();
+    const float* corner = manager->DarkeningQuad()->vertexArray->GetTransformedPosition(2);
+    EXPECT_EQ(corner[0], static_cast<float>(display.width));
+    EXPECT_EQ(corner[1], static_cast<float>(display.height));
+    EXPECT_GT(corner[0], 0.0f);
+    manager->WindowResized(320, 200);
+    EXPECT_EQ(corner[0], 320.0f);
+    EXPECT_EQ(corner[3], 1.0f);
+}
+
+// The darkening quad must not be modulated by the texture the scene's last material bound.
+TEST_F(StencilShadowTest, TheShadowPassesDrawWithoutATexture)
+{
+    ASSERT_NE(AddCube({0.0f, 0.0f, 0.0f}), nullptr);
+    Texture* texture = nullptr;
+    Texture picture = MakeHeightmap(4, 4, [](std::uint32_t, std::uint32_t) { return 200; });
+    ASSERT_EQ(ImageFile::WriteBMP(picture, (directory / "wood.bmp").c_str()), ERROR_NONE);
+    ASSERT_EQ(ResourceManager::LoadTexture("wood.bmp", &texture, 0, 1), ERROR_NONE);
+    auto* cube = static_cast<MeshObject*>(AddCube({5.0f, 0.0f, 0.0f}));
+    cube->Materials().front()->layers[0].texture = texture;
+    const std::vector<std::string> calls = StencilFrame();
+    ASSERT_FALSE(calls.empty());
+    const auto firstDraw = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.rfind("draw", 0) == 0;
+    });
+    EXPECT_EQ(Only(std::vector<std::string>(calls.begin(), firstDraw), "bindTexture(0"),
+              std::vector<std::string>{"bindTexture(0, none)"});
+    EXPECT_EQ(Only(calls, "bindTexture(0").size(), 1u);
+}
+
+// Separate upward triangles in a row along x; triangle t's third vertex is shared with the
+// next one's first when shared is set, giving them a common edge only when both face up.
+std::unique_ptr<VertexArray> UpwardTriangles(std::uint32_t count, std::vector<std::uint16_t>* indices)
+{
+    std::unique_ptr<VertexArray> vertices;
+    CreateVertexArray(vertices, "VERTEX3D1", VertexFlags::POSITION);
+    vertices->Allocate(count * 3);
+    indices->resize(std::size_t{count} * 3);
+    for (std::uint32_t t = 0; t < count; ++t) {
+        const float x = static_cast<float>(t % 100);
+        const float z = static_cast<float>(t / 100);
+        vertices->SetPosition(3 * t, {x, 0.0f, z});
+        vertices->SetPosition(3 * t + 1, {x, 0.0f, z + 0.5f});
+        vertices->SetPosition(3 * t + 2, {x + 0.5f, 0.0f, z});
+        for (std::uint32_t i = 0; i < 3; ++i) (*indices)[3 * t + i] = static_cast<std::uint16_t>(3 * t + i);
+    }
+    return vertices;
+}
+
+LightRecord LightFromAbove()
+{
+    LightRecord light;
+    light.direction = {0.0f, 1.0f, 0.0f};
+    return light;
+}
+
+TEST_F(StencilShadowTest, SharedEdgesOfFacingTrianglesCancelAndASingleTriangleGivesThree)
+{
+    // The unit square as two facing triangles sharing the diagonal 0-2, drawn 0 1 2, 0 2 3.
+    std::unique_ptr<VertexArray> square;
+    ASSERT_EQ(CreateVertexArray(square, "VERTEX3D1", VertexFlags::POSITION), ERROR_NONE);
+    square->Allocate(4);
+    const VECTOR3 corners[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+    for (std::uint32_t i = 0; i < 4; ++i) square->SetPosition(i, corners[i]);
+    const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    manager->BeginShadowVolume(LightFromAbove(), MATRIX44(1.0f));
+    manager->AddShadowVolume(square.get(), indices, 0, 2);
+    EXPECT_EQ(manager->StagedIndexCount(), 4u * 6u);
+    manager->BeginShadowVolume(LightFromAbove(), MATRIX44(1.0f));
+    manager->AddShadowVolume(square.get(), indices, 3, 1);
+    EXPECT_EQ(manager->StagedIndexCount(), 3u * 6u);
+    // Lit from below nothing faces the light: no volume.
+    LightRecord below;
+    below.direction = {0.0f, -1.0f, 0.0f};
+    manager->BeginShadowVolume(below, MATRIX44(1.0f));
+    manager->AddShadowVolume(square.get(), indices, 0, 2);
+    EXPECT_EQ(manager->StagedIndexCount(), 0u);
+}
+
+// 4000 separate facing triangles have 12000 silhouette edges, far beyond one volume: the
+// object casts none, and no edge is skipped to make it fit.
+TEST_F(StencilShadowTest, ASilhouetteBeyondTheVolumesCapacityGivesNoVolume)
+{
+    std::vector<std::uint16_t> indices;
+    std::unique_ptr<VertexArray> many = UpwardTriangles(4000, &indices);
+    manager->BeginShadowVolume(LightFromAbove(), MATRIX44(1.0f));
+    manager->AddShadowVolume(many.get(), indices.data(), 0, 4000);
+    EXPECT_TRUE(manager->VolumeOverflowed());
+    std::vector<std::uint16_t> fewIndices;
+    std::unique_ptr<VertexArray> few = UpwardTriangles(1250, &fewIndices);
+    manager->BeginShadowVolume(LightFromAbove(), MATRIX44(1.0f));
+    manager->AddShadowVolume(few.get(), fewIndices.data(), 0, 1250);
+    EXPECT_FALSE(manager->VolumeOverflowed());
+    EXPECT_EQ(manager->StagedIndexCount(), 3750u * 6u);
 }
 
 } // namespace
