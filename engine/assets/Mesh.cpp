@@ -3,6 +3,7 @@
 #include "core/Matrix44.h"
 #include "render/Material.h"
 #include "render/Renderer.h"
+#include "render/ShadowManager.h"
 
 #include <cmath>
 #include <utility>
@@ -111,7 +112,14 @@ void Mesh::Draw(Renderer* renderer, const std::vector<Material*>& materials, int
     }
 }
 
-void Mesh::AddShadows(ShadowManager* /*manager*/) const {}
+void Mesh::AddShadows(ShadowManager* manager) const
+{
+    for (const MaterialGroup& group : m_groups) {
+        const PrimitiveInfo* info = group.info.get();
+        if (info == nullptr || IsDrawable(info) == 0) continue;
+        manager->AddShadowVolume(m_vertices.get(), info->indices, info->firstIndex, info->primitiveCount);
+    }
+}
 
 void Mesh::Transform(const MATRIX44& m)
 {

@@ -58,7 +58,7 @@ public:
     // after giving that material's layers the animation value.
     void Draw(Renderer* renderer, const std::vector<Material*>& materials, int bucket, float sortKey,
               float animation) const;
-    // Hands the shadow manager the mesh's geometry; shadow volumes come later, so nothing yet.
+    // Hands the shadow manager each material group's triangles for the shadow volume.
     void AddShadows(ShadowManager* manager) const;
     // Positions by m; normals by the inverse transpose of m's 3x3 part, renormalised; the
     // winding reversed where m mirrors (negative determinant); the device copy rebuilt.

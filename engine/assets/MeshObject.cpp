@@ -7,12 +7,15 @@
 #include "core/TextBuffer.h"
 #include "render/Material.h"
 #include "render/Renderer.h"
+#include "render/ShadowManager.h"
 #include "script/CommandTree.h"
 #include "script/HostVariables.h"
 #include "script/ResourceCache.h"
 #include "script/ResourceManager.h"
 #include "script/Value.h"
+#include "terrain/TerrainObject.h"
 #include "world/SceneNode.h"
+#include "world/World.h"
 
 #include <algorithm>
 
@@ -88,7 +91,41 @@ void MeshObject::Clone(Object* source)
     if (otherNode != nullptr) node->GetBoundingVolume().SetClipDistance(otherNode->GetBoundingVolume().ClipDistance());
 }
 
-void MeshObject::CreateShadow(ShadowManager* /*manager*/, SHADOW_TYPE /*type*/) {}
+void MeshObject::CreateShadow(ShadowManager* manager, SHADOW_TYPE type)
+{
+    SceneNode* node = GetSceneNode();
+    if (manager == nullptr || node == nullptr) return;
+    if (type == SHADOW_STENCIL) castVolume(manager, node);
+    else castBlob(manager, node);
+}
+
+void MeshObject::castVolume(ShadowManager* manager, SceneNode* node)
+{
+    World* world = GetWorld();
+    if (m_shadowMesh == nullptr || world == nullptr) return;
+    const Environment* environment = world->GetEnvironment();
+    if (environment->LightCount() == 0) return;
+    manager->BeginShadowVolume(environment->Light(0)->Record(), node->GetWorldTransform());
+    m_shadowMesh->AddShadows(manager);
+}
+
+// A blob where a line dropped straight down meets the terrain. With no terrain type in the
+// world its type bit is 0, which a line test reads as any type: then no blob at all.
+void MeshObject::castBlob(ShadowManager* manager, SceneNode* node)
+{
+    World* world = GetWorld();
+    const unsigned long terrainBit = TerrainObject::GetBitCode();
+    if (world == nullptr || terrainBit == 0 || !(m_extents.w * kBlobRangeFactor > GetViewDistance())) return;
+    CollisionTestInfo test;
+    test.start = node->GetWorldPosition();
+    test.end = test.start - VECTOR3(0.0f, kBlobDropLength, 0.0f);
+    test.typeMask = terrainBit;
+    test.ignore1 = this;
+    CollisionInfo hit;
+    if (world->TestLine(test, &hit) == 0) return;
+    const VECTOR3 halfSize = m_extents.XYZ() * m_blobScale;
+    manager->AddBlobShadow(node->GetWorldTransform(), halfSize, hit.point, 1.0f);
+}
 
 int MeshObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit)
 {

@@ -8,6 +8,7 @@
 
 class MasterMesh;
 class Material;
+class SceneNode;
 
 // The world object "MeshObject": shows a master mesh at its scene node's transform, with
 // two further levels of detail chosen by the distance to the viewer, and per-object access
@@ -32,6 +33,8 @@ public:
     };
     static constexpr int kLodLevels = 2;
     static constexpr float kNoDistance = 1e38f;
+    static constexpr float kBlobRangeFactor = 75.0f;
+    static constexpr float kBlobDropLength = 100000.0f;
 
     MeshObject() = default;
 
@@ -41,7 +44,9 @@ public:
     void Activate(World* world, Container<Object*>* container, Object* creator) override;
     // Copies the mesh, the level records, the materials, the extents and the node radius.
     void Clone(Object* source) override;
-    // Shadows are cast by a later part of the renderer: nothing yet.
+    // Stencil: the shadow mesh's volume against the environment's first infinite light.
+    // Blob: while the viewer is nearer than kBlobRangeFactor radii, a blob of the extents
+    // times blob_scale where a line dropped straight down meets the terrain.
     void CreateShadow(ShadowManager* manager, SHADOW_TYPE type) override;
     // 1 wherever the segment hits the node's bounding sphere, with the hit point.
     int TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit) override;
@@ -83,6 +88,8 @@ private:
     // Runs command's children on a material of mesh whose list is materials (see Material).
     void runOnMaterial(CommandTree* command, MasterMesh* mesh, std::vector<Material*>& materials, bool copy);
     void updateBounds();
+    void castVolume(ShadowManager* manager, SceneNode* node);
+    void castBlob(ShadowManager* manager, SceneNode* node);
 
     MasterMesh* m_mesh = nullptr;  // owned by the resource cache
     std::vector<Material*> m_materials;

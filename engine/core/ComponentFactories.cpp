@@ -6,6 +6,7 @@
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
 #include "render/RendererRegistry.h"
+#include "render/ShadowManager.h"
 #include "render/TextRenderer.h"
 #include "world/Camera.h"
 #include "world/World.h"
@@ -29,7 +30,7 @@ EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(p
 EngineComponent* CreateInputComponent(void*) { return InputManager::Create(); }
 EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Camera::Create(); }
-EngineComponent* CreateShadowComponent(void*) { return Unavailable("SHADOWMANAGER"); }
+EngineComponent* CreateShadowComponent(void*) { return new ShadowManager(); }
 EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
 EngineComponent* CreateConsoleComponent(void*) { return Unavailable("CONSOLE"); }
 EngineComponent* CreateTextComponent(void*) { return new TextRenderer(); }

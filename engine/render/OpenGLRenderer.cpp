@@ -127,7 +127,17 @@ ERROR_CODE OpenGLRenderer::resetDevice()
         return BaseError(ERROR_FAILED, "OpenGL resetDevice failed");
     }
     lookUpMultitexture();
+    reportStencil();
     return ERROR_NONE;
+}
+
+// The visual's stencil bits: stencil shadows need some.
+void OpenGLRenderer::reportStencil()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    Renderer* owner = renderer();
+    owner->SetDeviceCapabilities(bits > 0 ? bits : 0, owner->IsHardwareVertexProcessing(), owner->GetMaxPrimitivesPerCall());
 }
 
 ERROR_CODE OpenGLRenderer::enterFullscreen()
@@ -399,7 +409,34 @@ void OpenGLRenderer::setRenderFlag(std::uint32_t flag, int on)
     case RenderFlags::FOG: SetCapability(GL_FOG, on); break;
     case RenderFlags::ALPHABLEND: SetCapability(GL_BLEND, on); break;
     case RenderFlags::REVERSE_CULL: glFrontFace(on != 0 ? GL_CCW : GL_CW); break;
+    case RenderFlags::STENCIL: SetCapability(GL_STENCIL_TEST, on); break;
     default: break;
+    }
+}
+
+// Volumes count into the stencil buffer where they pass the depth test; the darkening pass
+// then draws where the count is at least 1.
+void OpenGLRenderer::setStencilMode(STENCIL_MODE mode)
+{
+    renderer()->CountBackendCall(STAT_RENDERSTATE_CHANGES, 1);
+    if (!ready()) return;
+    switch (mode) {
+    case STENCIL_INCREMENT:
+        glStencilFunc(GL_ALWAYS, 1, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        break;
+    case STENCIL_DECREMENT:
+        glStencilFunc(GL_ALWAYS, 1, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+        break;
+    case STENCIL_TEST:
+        glStencilFunc(GL_LEQUAL, 1, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        break;
+    case STENCIL_NONE:
+        glStencilFunc(GL_ALWAYS, 0, ~0u);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        break;
     }
 }
 

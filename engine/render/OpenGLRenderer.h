@@ -49,6 +49,7 @@ public:
 
     void applyClearColor() override;
     void setRenderFlag(std::uint32_t flag, int on) override;
+    void setStencilMode(STENCIL_MODE mode) override;
     void setBlendModes(BLEND_MODE source, BLEND_MODE destination) override;
     void setTextureProperty(int stage, std::uint32_t property, int on) override;
     void setColorOp(int /*stage*/, TEXTURE_OP /*op*/) override {}
@@ -84,6 +85,7 @@ private:
     ERROR_CODE enterFullscreen();
     ERROR_CODE createContext();
     void lookUpMultitexture();
+    void reportStencil();
     void fallBackToWindowed();
     bool stageAvailable(int stage) const { return stage == 0 || HasMultitexture(); }
     void selectUnit(int stage);

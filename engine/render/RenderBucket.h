@@ -8,6 +8,7 @@
 #include <vector>
 
 class Material;
+class Texture;
 struct PrimitiveInfo;
 
 // One queued submission with the state current when it was submitted, so that drawing it
@@ -27,6 +28,8 @@ struct BucketEntry {
     BLEND_MODE sourceBlend = BlendModes::ONE;
     BLEND_MODE destinationBlend = BlendModes::ONE;
     STENCIL_MODE stencilMode = STENCIL_NONE;
+    Texture* stageTextures[TEXTURE_STAGE_COUNT] = {};
+    TEXTURE_OP stageColorOps[TEXTURE_STAGE_COUNT] = {};
 };
 
 enum BUCKET_ORDER : int {

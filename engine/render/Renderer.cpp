@@ -342,6 +342,10 @@ void Renderer::captureState(BucketEntry& entry) const
     entry.sourceBlend = m_sourceBlend;
     entry.destinationBlend = m_destinationBlend;
     entry.stencilMode = m_stencilMode;
+    for (int stage = 0; stage < TEXTURE_STAGE_COUNT; ++stage) {
+        entry.stageTextures[stage] = m_stages[stage].texture;
+        entry.stageColorOps[stage] = m_stages[stage].colorOp;
+    }
 }
 
 void Renderer::restoreState(const BucketEntry& entry)
@@ -357,6 +361,11 @@ void Renderer::restoreState(const BucketEntry& entry)
     SetRenderFlags(entry.renderFlags);
     SetBlendModes(entry.sourceBlend, entry.destinationBlend);
     SetStencilMode(entry.stencilMode);
+    // Otherwise the textures and colour operations the last material left would colour it.
+    for (int stage = 0; stage < TEXTURE_STAGE_COUNT; ++stage) {
+        SetTexture(entry.stageTextures[stage], stage);
+        SetColorOp(stage, entry.stageColorOps[stage], 1);
+    }
 }
 
 // --- Drawing --------------------------------------------------------------------------------

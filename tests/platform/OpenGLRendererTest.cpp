@@ -458,3 +458,62 @@ TEST_F(OpenGLRendererTest, ABadWindowIdIsAClearErrorAndTheRendererNeedsAWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A screen-space quad over columns left..right of height rows, in one colour.
+struct ScreenQuad {
+    ScreenQuad(Renderer* renderer, float left, float right, float height, const VECTOR4& color)
+    {
+        CreateVertexArray(vertices, "VERTEX2D1", VertexFlags::SCREEN_POSITION);
+        vertices->Allocate(4);
+        const float xs[4] = {left, left, right, right};
+        const float ys[4] = {height, 0.0f, height, 0.0f};
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            vertices->SetTransformedPosition(i, VECTOR4{xs[i], ys[i], 0.5f, 1.0f});
+            vertices->SetColor(i, renderer->ColorToVertexColor(color.x, color.y, color.z, color.w));
+        }
+        info->vertexArray = vertices.get();
+        info->indices = indices;
+        info->indexCount = 4;
+        info->primitiveCount = 2;
+        info->primitiveType = PRIMITIVE_TRIANGLESTRIP;
+    }
+
+    std::unique_ptr<VertexArray> vertices;
+    std::uint16_t indices[4] = {0, 1, 2, 3};
+    OwnedPrimitiveInfo info = CreateOwnedPrimitiveInfo();
+};
+
+// The stencil passes as shadows use them: a quad over the left half counted into the stencil
+// buffer without touching the colours, then a black full-window quad drawn where the count
+// is at least 1. Without the stencil mapped the whole window would go black.
+TEST_F(OpenGLRendererTest, TheStencilBufferIsReportedAndItsModesDarkenOnlyTheCountedRegion)
+{
+    Renderer* renderer = OpenRenderer();
+    ASSERT_NE(renderer, nullptr) << LogText();
+    EXPECT_EQ(renderer->HasStencilBuffer(), 8);
+    renderer->SetClearColor(kClearColor);
+    renderer->SetClearStencil(1);
+    auto counted = std::make_shared<ScreenQuad>(renderer, 0.0f, kWidth / 2.0f, kHeight, VECTOR4{1.0f, 1.0f, 1.0f, 1.0f});
+    auto darkening = std::make_shared<ScreenQuad>(renderer, 0.0f, kWidth, kHeight, VECTOR4{0.0f, 0.0f, 0.0f, 1.0f});
+    DrawingComponent::onDraw = [counted, darkening](Renderer* r) {
+        r->SetTexture(nullptr, 0);
+        r->SetColorOp(0, TextureOps::MOD, 1);
+        r->SetColorOp(0, TextureOps::DISABLE, 1);
+        r->SetRenderFlags(RenderFlags::ALPHABLEND | RenderFlags::STENCIL);
+        r->SetBlendModes(BlendModes::ZERO, BlendModes::ONE);
+        r->SetStencilMode(STENCIL_INCREMENT);
+        r->Submit(RENDERBUCKET_IMMEDIATE, counted->info.get(), nullptr, 0.0f);
+        r->SetBlendModes(BlendModes::SRCALPHA, BlendModes::INVSRCALPHA);
+        r->SetStencilMode(STENCIL_TEST);
+        r->Submit(RENDERBUCKET_IMMEDIATE, darkening->info.get(), nullptr, 0.0f);
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::vector<std::uint32_t> pixels = Frame();
+        ExpectColumns(pixels, 0, kWidth / 2 - 1, kBlack);
+        ExpectColumns(pixels, kWidth / 2, kWidth - 1, kClear);
+    }
+}
+
+} // namespace
