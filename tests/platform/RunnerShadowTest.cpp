@@ -261,4 +261,23 @@ TEST_F(RunnerShadowTest, NoDarkeningAccumulatesOverFrames)
     }
 }
 
+// The shipped sample runs to its end with stencil shadows, then blobs textured with the
+// shipped default texture.
+TEST_F(RunnerShadowTest, TheShadowSampleShowsStencilShadowsThenBlobs)
+{
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) +
+                                " --window 160x120 --frame-time 0.05 --until-exit -C " VEK_CONTENT_DIR
+                                "/samples shadows.vek 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(output.find("cannot do stencil shadows"), std::string::npos) << output;
+    EXPECT_NE(output.find("Loading script resource 'shadows_blobs.vek'"), std::string::npos) << output;
+    EXPECT_NE(output.find("Loading texture 'blob_shadow.bmp'"), std::string::npos) << output;
+}
+
 } // namespace
