@@ -237,8 +237,7 @@ void ShadowManager::AddShadowVolume(VertexArray* vertices, const std::uint16_t* 
                                     std::uint32_t primitiveCount)
 {
     if (vertices == nullptr || indices == nullptr || m_volumeOverflow) return;
-    m_edges.clear();
-    m_edgeSlots.clear();
+    m_edges.Clear();
     const std::uint32_t count = vertices->Count();
     for (std::uint32_t k = 0; k < primitiveCount; ++k) {
         const std::uint16_t* t = indices + firstIndex + 3 * std::size_t{k};
@@ -247,16 +246,17 @@ void ShadowManager::AddShadowVolume(VertexArray* vertices, const std::uint16_t* 
         const VECTOR3 p1 = PositionOf(vertices, t[1]);
         const VECTOR3 p2 = PositionOf(vertices, t[2]);
         if (Dot(Cross(p1 - p0, p2 - p1), m_lightVector) < 0.0f) continue;
-        toggleEdge(t[0], t[1]);
-        toggleEdge(t[1], t[2]);
-        toggleEdge(t[2], t[0]);
+        m_edges.Toggle(t[0], t[1]);
+        m_edges.Toggle(t[1], t[2]);
+        m_edges.Toggle(t[2], t[0]);
     }
-    if (m_stagedPositions.size() + 4 * m_edges.size() > kVolumeVertices) {
+    const std::vector<SilhouetteEdges::Edge>& silhouette = m_edges.Edges();
+    if (m_stagedPositions.size() + 4 * silhouette.size() > kVolumeVertices) {
         m_volumeOverflow = true;
         return;
     }
     const VECTOR3 extrusion = m_lightVector * m_shadowLength;
-    for (const Edge& edge : m_edges) {
+    for (const SilhouetteEdges::Edge& edge : silhouette) {
         const VECTOR3 a = PositionOf(vertices, edge.a);
         const VECTOR3 b = PositionOf(vertices, edge.b);
         const auto n = static_cast<std::uint16_t>(m_stagedPositions.size());
@@ -265,25 +265,6 @@ void ShadowManager::AddShadowVolume(VertexArray* vertices, const std::uint16_t* 
                                                        static_cast<std::uint16_t>(n + 1), static_cast<std::uint16_t>(n + 3),
                                                        static_cast<std::uint16_t>(n + 2)});
     }
-}
-
-void ShadowManager::toggleEdge(std::uint16_t a, std::uint16_t b)
-{
-    const std::uint32_t key = a < b ? (std::uint32_t{a} << 16) | b : (std::uint32_t{b} << 16) | a;
-    const auto found = m_edgeSlots.find(key);
-    if (found == m_edgeSlots.end()) {
-        m_edgeSlots.emplace(key, m_edges.size());
-        m_edges.push_back({a, b});
-        return;
-    }
-    const std::size_t slot = found->second;
-    m_edgeSlots.erase(found);
-    if (slot + 1 != m_edges.size()) {
-        const Edge last = m_edges.back();
-        m_edges[slot] = last;
-        m_edgeSlots[last.a < last.b ? (std::uint32_t{last.a} << 16) | last.b : (std::uint32_t{last.b} << 16) | last.a] = slot;
-    }
-    m_edges.pop_back();
 }
 
 // --- Stencil part ---------------------------------------------------------------------------

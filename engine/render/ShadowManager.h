@@ -4,10 +4,10 @@
 #include "core/Matrix44.h"
 #include "core/Vector3.h"
 #include "render/PrimitiveInfo.h"
+#include "render/SilhouetteEdges.h"
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class Material;
@@ -79,10 +79,6 @@ private:
     void useStencilShadows();
     void useBlobShadows();
     void drawBlobs(Renderer* renderer);
-    struct Edge {
-        std::uint16_t a;
-        std::uint16_t b;
-    };
     // One object's volume, kept until the shadow bucket has been drawn.
     struct Volume {
         std::unique_ptr<VertexArray> vertices;
@@ -90,7 +86,6 @@ private:
         OwnedPrimitiveInfo info;
     };
     void drawVolumes(Renderer* renderer);
-    void toggleEdge(std::uint16_t a, std::uint16_t b);
     PrimitiveInfo* stageVolume(std::size_t slot);
     void createDarkeningQuad();
 
@@ -105,8 +100,7 @@ private:
     std::vector<std::uint16_t> m_stagedIndices;
     bool m_volumeOverflow = false;
     bool m_reportedOverflow = false;
-    std::vector<Edge> m_edges;
-    std::unordered_map<std::uint32_t, std::size_t> m_edgeSlots;
+    SilhouetteEdges m_edges;
     std::vector<std::unique_ptr<Volume>> m_volumes;
     std::unique_ptr<VertexArray> m_quadVertices;
     std::uint16_t m_quadIndices[4] = {3, 0, 2, 1};
