@@ -129,7 +129,7 @@ protected:
     {
         return "        AddObject(MeshObject)\n        {\n            LoadMesh(\"crate.3ds\");\n"
                "            SetPosition(VECTOR(" + std::to_string(x) + ", 1.0, 0.0));\n"
-               "            SetFlag(HAS_SHADOW, TRUE);\n            blob_scale = 3.0;\n" +
+               "            SetFlag(HAS_SHADOW, TRUE);\n            blob_scale = " + std::to_string(kBlobScale) + ";\n" +
                (lifetime != nullptr ? "            lifetime = " + std::string(lifetime) + ";\n" : std::string()) +
                "        }\n";
     }
@@ -153,7 +153,8 @@ protected:
                 "            size = 40.0; max_height = 0.0; tesselation = 8;\n"
                 "            GenerateFromHeightmap(\"flat.bmp\");\n        }\n" +
                 Crate(crateX, movedTo != nullptr ? "0.05" : nullptr) +
-                "        AddObject(ObjectCam) { pitch = -1.5707964; SetPosition(VECTOR(0.0, 12.0, 0.0)); }\n"
+                "        AddObject(ObjectCam) { pitch = -1.5707964; SetPosition(VECTOR(0.0, " +
+                std::to_string(kEyeHeight) + ", 0.0)); }\n"
                 "        Possess(ObjectCam, 0);\n    }\n";
         if (movedTo != nullptr) {
             std::ofstream(directory / "move.vek") << "Engine()\n{\n    GetComponent(WORLD)\n    {\n"
@@ -163,27 +164,35 @@ protected:
         return text + "}\n";
     }
 
-    // Runs the runner on script for frames frames and returns what the window showed. The
+    // Runs the runner with arguments and returns its exit status, its output in output. The
     // runner unloads Mesa's driver with the engine; leak detection is off for it as in the
     // other runner tests.
-    Picture Shoot(const std::string& script, int frames)
+    static int RunRunner(const std::string& arguments, std::string& output)
     {
-        const std::filesystem::path scene = directory / "scene.vek";
-        std::ofstream(scene) << script;
+        const std::string command =
+            "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) + " " + arguments + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return -1;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        const int status = pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs script for frames frames and returns what the window showed.
+    static Picture Shoot(const std::string& script, int frames)
+    {
+        std::ofstream(directory / "scene.vek") << script;
         const std::string shot = (directory / "shot.bmp").string();
         std::filesystem::remove(shot);
         char timing[64];
         std::snprintf(timing, sizeof timing, " --frame-time %.2f --frames %d ", kFrameTime, frames);
-        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) + " --window " +
-                                    std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --screenshot " +
-                                    shot + timing + "-C " + directory.string() + " scene.vek 2>&1";
         std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return {};
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        const int status = pclose(pipe);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_EQ(RunRunner("--window " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --screenshot " +
+                                shot + timing + "-C " + directory.string() + " scene.vek",
+                            output),
+                  0)
+            << output;
         Picture picture = ReadScreenshot(shot);
         EXPECT_EQ(picture.width, kWidth) << output;
         EXPECT_EQ(picture.height, kHeight) << output;
@@ -265,16 +274,11 @@ TEST_F(RunnerShadowTest, NoDarkeningAccumulatesOverFrames)
 // shipped default texture.
 TEST_F(RunnerShadowTest, TheShadowSampleShowsStencilShadowsThenBlobs)
 {
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) +
-                                " --window 160x120 --frame-time 0.05 --until-exit -C " VEK_CONTENT_DIR
-                                "/samples shadows.vek 2>&1";
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    ASSERT_EQ(RunRunner("--window 160x120 --frame-time 0.05 --until-exit -C " VEK_CONTENT_DIR "/samples shadows.vek",
+                        output),
+              0)
+        << output;
     EXPECT_EQ(output.find("cannot do stencil shadows"), std::string::npos) << output;
     EXPECT_NE(output.find("Loading script resource 'shadows_blobs.vek'"), std::string::npos) << output;
     EXPECT_NE(output.find("Loading texture 'blob_shadow.bmp'"), std::string::npos) << output;
