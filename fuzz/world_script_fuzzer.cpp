@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VekEngine* engine = VekEngine::Instance();
     auto* world = static_cast<World*>(engine->CreateComponent(WORLD, nullptr));
     Require(world != nullptr);
-    RunOnWorld(*world, "AllowObjectType(Object, 64); AllowObjectType(Probe, 64); AllowObjectType(WaterObject, 8);");
+    RunOnWorld(*world, "AllowObjectType(Object, 64); AllowObjectType(Probe, 64); AllowObjectType(WaterObject, 8); AllowObjectType(Projectile, 16);");
     RunOnWorld(*world, std::string(reinterpret_cast<const char*>(data), size));
 
     static Renderer renderer(nullptr, new NullRenderBackend());

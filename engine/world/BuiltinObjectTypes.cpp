@@ -9,6 +9,7 @@
 #include "world/ObjectCam.h"
 #include "world/ObjectTypeInfo.h"
 #include "world/ObjectTypeRegistry.h"
+#include "world/Projectile.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void RegisterBuiltinObjectTypes()
         {"TerrainObject", &TerrainObject::s_typeInfo},
         {"WaterObject", &WaterObject::s_typeInfo},
         {"Entity", &g_pending<PENDING_ENTITY>},
-        {"Projectile", &g_pending<PENDING_PROJECTILE>},
+        {"Projectile", &Projectile::s_typeInfo},
         {"Particles", &g_pending<PENDING_PARTICLES>},
         {"AtmosphericParticles", &g_pending<PENDING_ATMOSPHERIC_PARTICLES>},
         {"Starfield", &g_pending<PENDING_STARFIELD>},

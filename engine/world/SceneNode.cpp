@@ -383,6 +383,22 @@ void SceneNode::AdoptChild(SceneNode* node)
     markBoundsDirtyFrom(this);
 }
 
+void SceneNode::MoveToCell(SceneNode* cell)
+{
+    SceneNode* group = m_parent;
+    if (group == nullptr || group->m_kind == NODE_CELL || cell == nullptr || cell->m_kind != NODE_CELL) return;
+    if (group->FirstChild() == this) return;  // the object the group stands for stays with it
+    const MATRIX44 transform = GetWorldTransform();
+    const VECTOR3 position = GetWorldPosition();
+    cell->AdoptChild(this);
+    cell->m_hasObjectChildren = 1;
+    m_localTransform = transform;
+    m_localPosition = position;
+    markWorldDirty();
+    m_moved = 1;
+    if (group->m_kind == NODE_GROUP && group->m_children.Count() == 1) collapseGroup(group);
+}
+
 void SceneNode::unlinkChild(SceneNode* child)
 {
     m_children.Remove(child->m_childLink);
@@ -649,7 +665,7 @@ int SceneNode::TestLine(const CollisionTestInfo& info, CollisionInfo* out)
     LinkedList<LineCandidate> candidates(&CandidatePool());
     for (Container<SceneNode*>* link = m_collidableChildren.First(); link != nullptr; link = link->next) {
         SceneNode* child = link->item;
-        if (child->isIgnoredByLineTest(info)) continue;
+        if (child == info.ignoreNode || child->isIgnoredByLineTest(info)) continue;
         LineCandidate candidate;
         if (!child->GetBoundingVolume().LineHit(info.start, info.end, &candidate.hit.point)) continue;
         candidate.node = child;

@@ -86,6 +86,10 @@ public:
     // Moves node from its parent's lists to the end of this node's lists. Nothing happens
     // when node is already a child of this node.
     void AdoptChild(SceneNode* node);
+    // Moves this node from a group to cell (the world's root or one of its cells), keeping
+    // its place, orientation and scale in world space; a group left with one child is replaced
+    // by that child. Nothing happens when the node already hangs under a cell.
+    void MoveToCell(SceneNode* cell);
     // Adds the object's own node (ObjectNode) to, or removes it from, its parent's
     // collidable list; idempotent.
     void SetCollidable(int on);

@@ -130,6 +130,33 @@ TEST_F(SceneGraphTest, RemovingTheLastChildCollapsesTheGroup)
     ExpectPoint({0, 0, -1}, aNode->GetWorldTransform().TransformPoint({1, 0, 0}) - VECTOR3{10, 2, 0});
 }
 
+// A child taken out of a turned group keeps its place and facing in the world; the group it
+// leaves alone collapses, and its old parent's moves no longer carry it.
+TEST_F(SceneGraphTest, MovingAChildToACellKeepsItWhereItIs)
+{
+    SceneTestObject& a = Make();
+    SceneTestObject& b = Make();
+    SceneNode* aNode = AddSphereObject(m_root, a, {10, 2, 0}, 1);
+    a.SetTransform(QuarterTurnY());
+    SceneNode* bNode = a.GetSceneNode()->AddChild(NODE_OBJECT, &b);
+    bNode->SetLocalPosition({1, 0, 0});
+
+    SceneNode* group = a.GetSceneNode();
+    aNode->MoveToCell(&m_root);
+    EXPECT_EQ(group, aNode->Parent()) << "the object a group stands for stays in it";
+    bNode->MoveToCell(&m_root);
+    EXPECT_EQ(&m_root, bNode->Parent());
+    EXPECT_EQ(aNode, a.GetSceneNode());
+    EXPECT_EQ((std::vector<SceneNode*>{bNode, aNode}), ChildrenOf(m_root));
+    ExpectPoint({10, 2, -1}, bNode->GetWorldPosition());
+    ExpectPoint({0, 0, -1}, bNode->GetWorldTransform().TransformPoint({1, 0, 0}) - VECTOR3{10, 2, -1});
+
+    a.SetPosition({20, 0, 0});
+    ExpectPoint({10, 2, -1}, bNode->GetWorldPosition());
+    bNode->MoveToCell(&m_root);
+    EXPECT_EQ(&m_root, bNode->Parent()) << "a node under a cell stays";
+}
+
 TEST_F(SceneGraphTest, RemovingAnObjectRemovesEveryObjectBelowIt)
 {
     SceneTestObject& a = Make();
