@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "platform/InputManager.h"
 #include "platform/X11Window.h"
+#include "render/Console.h"
 #include "render/Interface.h"
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
@@ -33,7 +34,7 @@ EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Camera::Create(); }
 EngineComponent* CreateShadowComponent(void*) { return new ShadowManager(); }
 EngineComponent* CreateInterfaceComponent(void*) { return new Interface(); }
-EngineComponent* CreateConsoleComponent(void*) { return Unavailable("CONSOLE"); }
+EngineComponent* CreateConsoleComponent(void*) { return new Console(); }
 EngineComponent* CreateTextComponent(void*) { return new TextRenderer(); }
 
 EngineComponent* CreateNetworkComponent(void* param)
