@@ -50,6 +50,9 @@ protected:
     }
     void TearDown() override
     {
+        // The overlay's frame-rate accumulators are library-wide: a whole second leaves them
+        // as a fresh process has them for the tests that follow.
+        if (auto* present = static_cast<Renderer*>(VekEngine::GetComponent(RENDERER))) present->RenderFrame(1.0f);
         RendererTest::TearDown();
         InputManager::SetReaderFactory(nullptr);
         std::filesystem::remove_all(directory);
