@@ -4,6 +4,7 @@
 #include "render/Material.h"
 #include "render/TextWidget.h"
 #include "render/VertexArray.h"
+#include "core/ComponentFactories.h"
 
 #include <cmath>
 
@@ -302,22 +303,31 @@ TEST_F(InterfaceTest, ExportedOperationsTakeNullQuietly)
 
 // --- Widgets released while they are in use -------------------------------------------------
 
-// The candidate was a plain pointer: a LOSEFOCUS script that emptied the interface left it
-// pointing at a released widget, whose SETFOCUS still ran and which became the focus.
+// The candidate was a plain pointer: a LOSEFOCUS script that emptied the interface (by a
+// reset, or by possessing an object, which takes camera control) left it pointing at a
+// released widget, whose SETFOCUS still ran and which became the focus.
 TEST_F(InterfaceTest, ALoseFocusScriptThatEmptiesTheInterfaceLeavesNoFocus)
 {
+    engine->SetComponentFactory(WORLD, DefaultComponentFactory(WORLD));
+    EngineComponent* world = engine->CreateComponent(WORLD, nullptr);
+    ASSERT_NE(world, nullptr);
+    Run(*world, "This() { AllowObjectType(Object, 4) }");
     WriteScript("reset.vek", "GetComponent(INTERFACE) { Reset() }");
+    WriteScript("possess.vek", "GetComponent(WORLD) { AddObject(Object) { Possess() } }");
     WriteMark("b_set", "b_set");
-    AddTarget("a", "0, 0, 0.5, 1", "AddEvent(LOSEFOCUS, \"reset.vek\")");
-    AddTarget("b", "0.5, 0, 0.5, 1", "AddEvent(SETFOCUS, \"b_set.vek\")");
-    PointAt(100, 100);
-    Frame();
-    ASSERT_EQ(ui->FocusedWidget(), Named("a"));
-    PointAt(500, 100);
-    Frame();
-    EXPECT_EQ(ui->FocusedWidget(), nullptr);
-    EXPECT_TRUE(JournalComponent::marks.empty());
-    EXPECT_EQ(ui->Root().ChildCount(), 0u);
+    for (const char* script : {"reset.vek", "possess.vek"}) {
+        AddTarget("a", "0, 0, 0.5, 1", std::string("AddEvent(LOSEFOCUS, \"") + script + "\")");
+        AddTarget("b", "0.5, 0, 0.5, 1", "AddEvent(SETFOCUS, \"b_set.vek\")");
+        PointAt(100, 100);
+        Frame();
+        ASSERT_EQ(ui->FocusedWidget(), Named("a")) << script;
+        PointAt(500, 100);
+        Frame();
+        EXPECT_EQ(ui->FocusedWidget(), nullptr) << script;
+        EXPECT_TRUE(JournalComponent::marks.empty()) << script;
+        EXPECT_EQ(ui->Root().ChildCount(), 0u) << script;
+    }
+    EXPECT_NE(input->Receiver(), nullptr) << "the possessed object took input";
 }
 
 // The focused widget was a plain pointer: once removed it still got LOSEFOCUS (and its name
