@@ -22,7 +22,7 @@ protected:
     // Runs commands on the interface as a script block would.
     void Script(const std::string& block) { Run(*ui, ("This() { " + block + " }").c_str()); }
     Widget* Named(const char* name) { return ui->GetWidget(name); }
-    // A widget taking focus over the rectangle, with an event script per letter of events.
+    // A widget named name taking focus over the rectangle; extra joins its block.
     void AddTarget(const std::string& name, const char* rect, const std::string& extra = "")
     {
         Script("AddWidget(VIRTUAL) { name = \"" + name + "\"; takes_focus = TRUE; SetRect(RECT(" + rect + ")); " +
@@ -106,7 +106,6 @@ TEST_F(InterfaceTest, ATextWidgetPlacesItsTextInsideItsParent)
     EXPECT_STREQ(label->Text(), "Hello");
     EXPECT_EQ(label->Spec().area, nullptr) << "the default spec until the first layout";
     EXPECT_EQ(label->Spec().size, 0.05f);
-    Script("GetComponent(INTERFACE) { }");  // nothing
     Run(*label, "This() { HorizontalTreatment(0, FALSE) VerticalTreatment(1, FALSE) SetRect(RECT(0.5, 0.9, 0.1, 0.2))"
                 " SetColor(COLOR(0, 1, 0, 1)) }");
     const TextSpec& spec = label->Spec();
@@ -256,7 +255,7 @@ TEST_F(InterfaceTest, AOneShotWidgetIsDrawnInOneFrameAndAHiddenOneWaits)
     EXPECT_EQ(ui->Pools().Idle(WIDGET_GRAPHIC), 2u);
 }
 
-TEST_F(InterfaceTest, AClonesSitsUnderTheRootButLaysOutAgainstItsSourcesParent)
+TEST_F(InterfaceTest, ACloneSitsUnderTheRootButLaysOutAgainstItsSourcesParent)
 {
     Script("AddWidget(VIRTUAL) { name = \"box\"; SetRect(RECT(0.5, 0.5, 0.5, 0.5));"
            "  AddWidget(TEXT) { name = \"src\"; text = \"copy me\"; takes_focus = TRUE; SetRect(RECT(0.5, 0.5, 0.5, 0.5));"
@@ -335,9 +334,6 @@ TEST_F(InterfaceTest, ALoseFocusScriptThatEmptiesTheInterfaceLeavesNoFocus)
 TEST_F(InterfaceTest, AFocusedWidgetThatIsRemovedLosesTheFocusSilently)
 {
     WriteMark("a_lose", "a_lose");
-    struct Removal {
-        const char* how;
-    };
     for (const char* how : {"one_shot", "Reset", "CleanupRootWidget"}) {
         JournalComponent::marks.clear();
         Script("Reset()");
