@@ -3,6 +3,8 @@
 #include "core/Error.h"
 #include "platform/InputManager.h"
 #include "platform/X11Window.h"
+#include "render/Console.h"
+#include "render/Interface.h"
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
 #include "render/RendererRegistry.h"
@@ -31,8 +33,8 @@ EngineComponent* CreateInputComponent(void*) { return InputManager::Create(); }
 EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Camera::Create(); }
 EngineComponent* CreateShadowComponent(void*) { return new ShadowManager(); }
-EngineComponent* CreateInterfaceComponent(void*) { return Unavailable("INTERFACE"); }
-EngineComponent* CreateConsoleComponent(void*) { return Unavailable("CONSOLE"); }
+EngineComponent* CreateInterfaceComponent(void*) { return new Interface(); }
+EngineComponent* CreateConsoleComponent(void*) { return new Console(); }
 EngineComponent* CreateTextComponent(void*) { return new TextRenderer(); }
 
 EngineComponent* CreateNetworkComponent(void* param)

@@ -1,6 +1,7 @@
 #include "core/VekEngine.h"
 
 #include "core/ComponentFactories.h"
+#include "core/ConsoleComponent.h"
 #include "core/ContentDirectoryStack.h"
 #include "core/EngineComponent.h"
 #include "core/Error.h"
@@ -130,10 +131,13 @@ VekEngine::~VekEngine()
     g_hasPreviousTick = false;
 }
 
-void VekEngine::ForwardLogMessage(const char* text, bool /*toConsole*/)
+// A console leaves its slot before it is destroyed, so the log never reaches one going away.
+void VekEngine::ForwardLogMessage(const char* text, bool toConsole)
 {
-    // The console shows the important messages once it exists as a component.
-    if (g_instance != nullptr && g_instance->m_logCallback != nullptr) g_instance->m_logCallback(text);
+    if (g_instance == nullptr) return;
+    EngineComponent* console = g_instance->m_components[CONSOLE];
+    if (toConsole && console != nullptr) static_cast<ConsoleComponent*>(console)->AddLine(text);
+    if (g_instance->m_logCallback != nullptr) g_instance->m_logCallback(text);
 }
 
 VALUE* VekEngine::LookUpVariable(int index) { return g_instance != nullptr ? g_instance->variable(index) : nullptr; }

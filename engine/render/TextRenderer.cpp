@@ -112,6 +112,13 @@ int TextRenderer::LoadFont(const char* name)
     return m_fonts.back()->id;
 }
 
+void TextRenderer::SetFontBucket(int id, RENDERBUCKET_TYPE bucket)
+{
+    for (const std::unique_ptr<FontRecord>& font : m_fonts) {
+        if (font->id == id) font->bucket = bucket;
+    }
+}
+
 const PrimitiveInfo* TextRenderer::FontPrimitive(int id) const
 {
     const FontRecord* font = selectFont(id);

@@ -44,6 +44,8 @@ public:
     // The font's id, or -1 when it cannot be loaded. A name already loaded (compared
     // exactly) gives its id again.
     int LoadFont(const char* name);
+    // Every text of the font with this id (exactly; no other font) goes to bucket from now on.
+    void SetFontBucket(int id, RENDERBUCKET_TYPE bucket);
     // Lays text out in area with colour, a vertex colour packed by the renderer.
     void AddText(const char* text, const TextSpec& spec, const TextArea& area, std::uint32_t colour);
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/EngineComponent.h"
+
+// What the engine core needs of the CONSOLE component: the log hands it the messages meant
+// for the console. Whatever sits in the CONSOLE slot derives from this class, so code that
+// finds a component there may static_cast it.
+class ConsoleComponent : public EngineComponent {
+public:
+    EngineComponentType ComponentType() const final { return CONSOLE; }
+
+    // Adds one line of output to the console's history.
+    virtual void AddLine(const char* text) = 0;
+};
