@@ -191,3 +191,33 @@ TEST_F(RunnerEntityTest, HoldingStrafeRightMovesTheEntitysView)
 }
 
 } // namespace
+
+namespace {
+
+// The fly sample: the glider looks north over the valley, sky above and ground below.
+TEST_F(RunnerEntityTest, TheFlySampleShowsTheValleyFromTheGlider)
+{
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) + " --window " +
+                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --frames 3 --frame-time 0.02" +
+                                " --screenshot " + Shot() + " -C " VEK_CONTENT_DIR "/samples fly.vek 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(output.find("*** ERROR"), std::string::npos) << output;
+
+    std::ifstream file(Shot(), std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 54u + kWidth * 3 * kHeight);
+    // Rows are stored bottom-up, blue first; the clear colour is (0.45, 0.55, 0.7).
+    auto isSky = [&bytes](unsigned x, unsigned rowFromBottom) {
+        const std::size_t at = 54 + (rowFromBottom * kWidth + x) * 3;
+        return std::abs(bytes[at] - 178) <= 1 && std::abs(bytes[at + 1] - 140) <= 1 && std::abs(bytes[at + 2] - 114) <= 1;
+    };
+    EXPECT_TRUE(isSky(kWidth / 2, kHeight - 1));
+    EXPECT_FALSE(isSky(kWidth / 2, 0));
+}
+
+} // namespace
