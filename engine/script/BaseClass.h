@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErrorCode.h"
+#include "core/Export.h"
 #include "core/LinkedList.h"
 #include "script/BaseClassPtr.h"
 #include "script/PropertyTable.h"
@@ -11,8 +12,9 @@ struct InputData;
 
 // The root of every class that scripts can talk to: a property table that name = value lines
 // set, command dispatch through the virtual executeCommandTree (derived classes handle their
-// own keywords and pass the rest down), and the bookkeeping behind safe references.
-class BaseClass {
+// own keywords and pass the rest down), and the bookkeeping behind safe references. Exported,
+// so that hosts can derive their own state machines.
+class VEK_API BaseClass {
 public:
     BaseClass();
     virtual ~BaseClass();

@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "terrain/TerrainObject.h"
 #include "terrain/WaterObject.h"
+#include "world/Entity.h"
 #include "world/Light.h"
 #include "world/Object.h"
 #include "world/ObjectCam.h"
@@ -61,7 +62,7 @@ void RegisterBuiltinObjectTypes()
         {"Light", &Light::s_typeInfo},
         {"TerrainObject", &TerrainObject::s_typeInfo},
         {"WaterObject", &WaterObject::s_typeInfo},
-        {"Entity", &g_pending<PENDING_ENTITY>},
+        {"Entity", &Entity::s_typeInfo},
         {"Projectile", &Projectile::s_typeInfo},
         {"Particles", &g_pending<PENDING_PARTICLES>},
         {"AtmosphericParticles", &g_pending<PENDING_ATMOSPHERIC_PARTICLES>},

@@ -2,6 +2,7 @@
 
 #include "core/Container.h"
 #include "core/ErrorCode.h"
+#include "core/Export.h"
 #include "core/LinkedList.h"
 #include "core/Matrix44.h"
 #include "core/Vector3.h"
@@ -118,7 +119,7 @@ public:
     // position; position.y is the height above that ground.
     void SetGroundedPosition(const VECTOR3& position);
     // The object that a script last exposed with ExposeToCode, or null.
-    static Object* GetScriptObject();
+    static VEK_API Object* GetScriptObject();
 
     bool UpdatedOnce() const { return m_updatedOnce != 0; }
     float Age() const { return m_age; }

@@ -4,12 +4,12 @@
 #include "platform/InputData.h"
 #include "script/CommandTree.h"
 #include "world/BoundingVolume.h"
+#include "world/InputActions.h"
 #include "world/SceneNode.h"
 #include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -84,12 +84,10 @@ void ObjectCam::SetHostObject(Object* host)
 
 int ObjectCam::BindInput(unsigned long id, const char* action)
 {
-    for (int index = 0; index < ACTION_COUNT; ++index) {
-        if (std::strcmp(action, kActionNames[index]) != 0) continue;
-        g_actionIds[index] = static_cast<int>(id);
-        return 1;
-    }
-    return 0;
+    const int slot = FindInputAction(kActionNames, action);
+    if (slot < 0) return 0;
+    g_actionIds[slot] = static_cast<int>(id);
+    return 1;
 }
 
 void ObjectCam::ProcessInput(InputData* input)

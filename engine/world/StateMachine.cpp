@@ -12,6 +12,10 @@ bool IsWord(const VALUE* value) { return value != nullptr && value->kind == VALU
 
 // --- State ----------------------------------------------------------------------------------
 
+State::State() = default;
+
+State::~State() = default;
+
 int State::Step(float seconds, const std::vector<Drive>& drives)
 {
     Execute(seconds);
@@ -29,6 +33,10 @@ int State::Step(float seconds, const std::vector<Drive>& drives)
 }
 
 // --- StateMachine ---------------------------------------------------------------------------
+
+StateMachine::StateMachine() = default;
+
+StateMachine::~StateMachine() = default;
 
 void StateMachine::Update(float seconds)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ErrorCode.h"
+#include "core/Export.h"
 #include "script/BaseClass.h"
 
 #include <cstddef>
@@ -28,9 +29,10 @@ struct StateTransition {
 
 // One state of a StateMachine. A subclass says which slot of the machine it fills, its name
 // and what it does each update; the transitions come from scripts or the subclass.
-class State : public BaseClass {
+class VEK_API State : public BaseClass {
 public:
-    State() = default;
+    State();
+    ~State() override;
 
     const char* ClassName() const override { return "State"; }
     // The state's slot in its machine.
@@ -64,9 +66,10 @@ private:
 //
 // Script commands: State(name) { ... } runs the block on the named state;
 // SetDriveThreshold(drive, value); Transition(from, to, drive, condition).
-class StateMachine : public BaseClass {
+class VEK_API StateMachine : public BaseClass {
 public:
-    StateMachine() = default;
+    StateMachine();
+    ~StateMachine() override;
 
     const char* ClassName() const override { return "StateMachine"; }
     // Refreshes the drives and steps the current state. Does nothing without states or while
