@@ -425,7 +425,8 @@ class ClearRayProof {
 public:
     static constexpr int kBlockColumns = 64;
 
-    ClearRayProof(const HeightField& field, const ShadowRays& rays) : m_field(field), m_rays(rays)
+    ClearRayProof(const HeightField& field, const ShadowRays& rays, LightmapTuning::ColumnCopy columnCopy)
+        : m_field(field), m_rays(rays)
     {
         const VECTOR3& lt = rays.Toward();
         m_majorIsX = std::fabs(lt.x) >= std::fabs(lt.z);
@@ -481,6 +482,7 @@ public:
             shape.bandShift = static_cast<int>(std::floor(-m_slope * column));
         }
         m_firstStep = static_cast<int>(std::floor(m_direction * (2.0 * m_along - 2.0 * m_error)));
+        chooseLayout(columnCopy);
     }
 
     bool Usable() const { return m_usable; }
@@ -493,9 +495,10 @@ public:
         std::vector<double> blockReach;   // maxima of columnReach over blocks of kBlockColumns
     };
 
-    // Whether the light runs along the columns (z-major): its proof reads the cells column by
-    // column, from a copy Begin makes, and writes its verdicts the same way, to workspace.
-    bool InColumns() const { return !m_majorIsX; }
+    // Whether the light runs along the columns (z-major) of a map tall enough that its proof
+    // reads the cells column by column, from a copy Begin makes, and writes its verdicts the
+    // same way, to workspace.
+    bool InColumns() const { return m_inColumns; }
 
     // Before Prove, for a light in columns: the verdicts' workspace.
     std::vector<std::uint8_t>& Begin()
@@ -518,7 +521,7 @@ public:
     }
 
     // Gives the rays of band number index (0 ... BandCount() - 1) their verdicts (one byte per
-    // pixel, in lines along the major axis): kProvenClear or kProvenBlocked.
+    // pixel, laid out as the cells are read): kProvenClear or kProvenBlocked.
     void Prove(long long index, BandBounds& bounds, std::vector<std::uint8_t>& verdicts) const
     {
         long long lowBand = 0, highBand = 0;
@@ -543,11 +546,41 @@ public:
 private:
     static constexpr int kFirstSteps = 4;
 
-    // The cells in lines along the major axis: the field's rows, or its columns copied out.
+    // Whether a z-major light is proven from a column-by-column copy of the cells. The copy
+    // costs two transpositions and two pictures of a byte per pixel; in exchange a ray's cells
+    // lie in lines instead of one cache line per column it crosses. Processor time of the
+    // light in lightmap_bench (--column-copy never / always) on a 2-core AMD EPYC:
+    //   light                              reach     4096²      8192²      16384²
+    //   low-z (rise 0.04 per column)       6400     0.60/0.60  4.27/3.11      -
+    //   high (rise 3.3 per column)           77     0.86/1.01  4.16/4.38  20.1/27.3
+    // It pays only for long rays over a map taller than the cache holds rows of.
+    static bool UsesColumnCopy(int rows, double reach) { return rows >= 8192 && reach >= 1024.0; }
+
+    void chooseLayout(LightmapTuning::ColumnCopy columnCopy)
+    {
+        // How many columns a ray can cross before it climbs over the highest byte.
+        const double reach = std::min(static_cast<double>(m_majorCount), m_field.Maximum() / m_rise);
+        using ColumnCopy = LightmapTuning::ColumnCopy;
+        m_inColumns = !m_majorIsX && (columnCopy == ColumnCopy::Always ||
+                                      (columnCopy == ColumnCopy::Measured && UsesColumnCopy(m_field.Height(), reach)));
+        // Cells and verdicts lie in lines along the major axis, except for a z-major light
+        // proven from the field's rows.
+        const bool alongMajor = m_majorIsX || m_inColumns;
+        m_majorStride = alongMajor ? 1 : static_cast<std::size_t>(m_field.Width());
+        m_minorStride = alongMajor ? static_cast<std::size_t>(m_majorCount) : 1;
+    }
+
+    // Where cell (major, minor) and its verdict lie: in the field's rows, or in its columns
+    // copied out.
+    std::size_t indexOf(int major, int minor) const
+    {
+        return static_cast<std::size_t>(major) * m_majorStride + static_cast<std::size_t>(minor) * m_minorStride;
+    }
+
     int heightAt(int major, int minor) const
     {
-        const std::uint8_t* cells = m_majorIsX ? m_field.Row(0) : m_columnsOfCells.data();
-        return cells[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)];
+        const std::uint8_t* cells = m_inColumns ? m_columnsOfCells.data() : m_field.Row(0);
+        return cells[indexOf(major, minor)];
     }
 
     // The first column from column on toward the light (column itself included) where a ray
@@ -667,9 +700,8 @@ private:
         for (int major = 0; major < m_majorCount; ++major) {
             const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
             if (minor < 0 || minor >= m_minorCount) continue;
-            // Written along the major axis; Finish turns the columns of a z-major light into rows.
-            verdicts[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)] =
-                verdict(bounds, major, static_cast<int>(minor));
+            // Finish turns the columns of a light proven in columns into rows.
+            verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor));
         }
     }
 
@@ -709,6 +741,9 @@ private:
     std::vector<std::uint8_t> m_columnVerdicts;  // z-major: the same layout
     int m_firstStep = 0;  // columns from a pixel to the farthest its second position can reach
     bool m_majorIsX = true;
+    bool m_inColumns = false;
+    std::size_t m_majorStride = 1;  // see indexOf
+    std::size_t m_minorStride = 1;
     bool m_usable = false;
     bool m_everyColumn = false;  // whether one step moves less than a column
     int m_majorCount = 0;
@@ -997,7 +1032,7 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::
     std::vector<ClearRayProof> proofs;
     std::vector<std::size_t> proven;  // the lights the proofs belong to
     for (std::size_t i = 0; i < lighter.LightCount(); ++i) {
-        ClearRayProof proof(field, lighter.Rays(i));
+        ClearRayProof proof(field, lighter.Rays(i), request.tuning.columnCopy);
         if (!proof.Usable()) continue;
         proofs.push_back(std::move(proof));
         proven.push_back(i);

@@ -80,9 +80,10 @@ VECTOR3 FromPosition(float x, float y, float z)
 }
 
 std::vector<std::uint8_t> Generate(const Heightmap& map, const LightmapLighting& lighting, unsigned threads = 0,
-                                   std::vector<float>* progress = nullptr)
+                                   std::vector<float>* progress = nullptr, const LightmapTuning& tuning = {})
 {
     LightmapRequest request;
+    request.tuning = tuning;
     request.pixels = map.pixels.data();
     request.width = map.width;
     request.height = map.height;
@@ -101,13 +102,26 @@ long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::
     return -1;
 }
 
+// Every arrangement of the work the generator can choose between, whatever the map's size.
+struct NamedTuning {
+    const char* name;
+    LightmapTuning tuning;
+};
+
+const NamedTuning kTunings[] = {
+    {"z-major lights proven from the rows", {LightmapTuning::ColumnCopy::Never}},
+    {"z-major lights proven from a copy of the columns", {LightmapTuning::ColumnCopy::Always}},
+};
+
 void ExpectSameAsPlain(const Heightmap& map, const LightmapLighting& lighting, const char* what)
 {
     const std::vector<std::uint8_t> expected = plain::Lightmap(map.pixels.data(), map.width, map.height, lighting);
-    const std::vector<std::uint8_t> actual = Generate(map, lighting);
-    const long at = FirstDifference(expected, actual);
-    EXPECT_EQ(at, -1) << what << ": first difference at pixel " << at / 4 << " (x " << (at / 4) % map.width << ", y "
-                      << (at / 4) / map.width << ") of " << map.width << " x " << map.height;
+    for (const NamedTuning& tuning : kTunings) {
+        const std::vector<std::uint8_t> actual = Generate(map, lighting, 0, nullptr, tuning.tuning);
+        const long at = FirstDifference(expected, actual);
+        EXPECT_EQ(at, -1) << what << ", " << tuning.name << ": first difference at pixel " << at / 4 << " (x "
+                          << (at / 4) % map.width << ", y " << (at / 4) / map.width << ") of " << map.width << " x " << map.height;
+    }
 }
 
 struct NamedDirection {
@@ -287,9 +301,12 @@ TEST(LightmapGenerator, WritesIntoTheStorageItIsGiven)
 TEST(LightmapGenerator, ResultDoesNotDependOnTheThreadCount)
 {
     const Heightmap map = RandomHeightmap(57, 61, 41, true);
-    const LightmapLighting lighting = OneLight(FromPosition(-100.0f, 4.0f, 10.0f));
+    LightmapLighting lighting = OneLight(FromPosition(-100.0f, 4.0f, 10.0f));
+    lighting.lights.push_back({FromPosition(3.0f, 9.0f, -40.0f), {0.5f, 0.5f, 0.5f, 1.0f}});  // z-major
     const std::vector<std::uint8_t> single = Generate(map, lighting, 1);
-    for (unsigned threads : {2u, 3u, 8u, 100u}) EXPECT_EQ(Generate(map, lighting, threads), single) << threads << " threads";
+    for (const NamedTuning& tuning : kTunings)
+        for (unsigned threads : {2u, 3u, 8u, 100u})
+            EXPECT_EQ(Generate(map, lighting, threads, nullptr, tuning.tuning), single) << threads << " threads, " << tuning.name;
 }
 
 // Without a rising light there is one pass, the rows, reported as y / height.
