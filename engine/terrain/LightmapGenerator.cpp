@@ -423,7 +423,8 @@ constexpr std::uint8_t kProvenBlocked = 2;
 
 class ClearRayProof {
 public:
-    static constexpr int kBlockColumns = 64;
+    // The maxima of a band's columns are kept over blocks of 64, 4096 ... columns.
+    static constexpr int kLevelShift = 6;
 
     ClearRayProof(const HeightField& field, const ShadowRays& rays, LightmapTuning::ColumnCopy columnCopy)
         : m_field(field), m_rays(rays)
@@ -492,7 +493,9 @@ public:
         std::vector<double> reach;        // running maxima of columnReach toward the light
         std::vector<double> wall;
         std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
-        std::vector<double> blockReach;   // maxima of columnReach over blocks of kBlockColumns
+        // levels[k]: maxima of columnReach over blocks of 2^(k * kLevelShift) columns, from k = 1
+        // up to a block that holds every column; levels[0] stays empty.
+        std::vector<std::vector<double>> levels;
     };
 
     // Whether the light runs along the columns (z-major) of a map tall enough that its proof
@@ -531,7 +534,12 @@ public:
             bounds.reach.resize(columns);
             bounds.wall.resize(columns);
             bounds.columnReach.resize(columns);
-            bounds.blockReach.resize((columns + kBlockColumns - 1) / kBlockColumns);
+            bounds.levels.assign(1, {});
+            // Blocks of up to 2^30 columns, which int offsets hold.
+            for (std::size_t blocks = columns; blocks > 1 && bounds.levels.size() * kLevelShift <= 30;) {
+                blocks = (blocks + (std::size_t{1} << kLevelShift) - 1) >> kLevelShift;
+                bounds.levels.emplace_back(blocks);
+            }
         }
         proveBand(lowBand + index, bounds, verdicts);
     }
@@ -584,28 +592,48 @@ private:
     }
 
     // The first column from column on toward the light (column itself included) where a ray
-    // whose start is start may be blocked, or -1 if there is none.
+    // whose start is start may be blocked, or -1 if there is none. Where the ray enters a
+    // block, the largest clear block that begins there is stepped over whole, so a clear
+    // stretch of n columns takes about log(n) lookups.
     int firstDoubtfulColumn(const BandBounds& bounds, int column, double start) const
     {
         const double limit = start - 1e-6;
-        const auto doubtful = [&](int c) { return bounds.columnReach[static_cast<std::size_t>(c)] > limit; };
-        const auto doubtfulBlock = [&](int b) { return bounds.blockReach[static_cast<std::size_t>(b)] > limit; };
         if (bounds.reach[static_cast<std::size_t>(column)] <= limit) return -1;  // all the way to the edge
+        const std::size_t levelCount = bounds.levels.size();
+        constexpr int kBlockMask = (1 << kLevelShift) - 1;
+        // Columns from c to the next column that is not c's block at level k's.
+        const auto clearBlock = [&](int c) {
+            int skipped = 0;
+            for (std::size_t k = 1; k < levelCount; ++k) {
+                const int shift = static_cast<int>(k) * kLevelShift;
+                const int within = c & ((1 << shift) - 1);
+                const bool enters = m_direction < 0 ? within == (1 << shift) - 1 : within == 0;
+                if (!enters || bounds.levels[k][static_cast<std::size_t>(c >> shift)] > limit) break;
+                skipped = 1 << shift;
+            }
+            return skipped;
+        };
         if (m_direction < 0) {
             for (int c = column; c >= 0; --c) {
-                if (c % kBlockColumns == kBlockColumns - 1 && !doubtfulBlock(c / kBlockColumns)) {
-                    c -= kBlockColumns - 1;
-                    continue;
+                if ((c & kBlockMask) == kBlockMask) {
+                    const int skipped = clearBlock(c);
+                    if (skipped > 0) {
+                        c -= skipped - 1;
+                        continue;
+                    }
                 }
-                if (doubtful(c)) return c;
+                if (bounds.columnReach[static_cast<std::size_t>(c)] > limit) return c;
             }
         } else {
             for (int c = column; c < m_majorCount; ++c) {
-                if (c % kBlockColumns == 0 && !doubtfulBlock(c / kBlockColumns)) {
-                    c += kBlockColumns - 1;
-                    continue;
+                if ((c & kBlockMask) == 0) {
+                    const int skipped = clearBlock(c);
+                    if (skipped > 0) {
+                        c += skipped - 1;
+                        continue;
+                    }
                 }
-                if (doubtful(c)) return c;
+                if (bounds.columnReach[static_cast<std::size_t>(c)] > limit) return c;
             }
         }
         return -1;
@@ -677,11 +705,12 @@ private:
             const std::size_t at = static_cast<std::size_t>(column);
             const double columnReach = highest < 0 ? kNothing : highest - shape.leastRise;
             bounds.columnReach[at] = columnReach;
-            double& block = bounds.blockReach[at / kBlockColumns];
-            block = at % kBlockColumns == 0 ? columnReach : std::max(block, columnReach);
+            double& block = bounds.levels[1][at >> kLevelShift];
+            block = (at & ((std::size_t{1} << kLevelShift) - 1)) == 0 ? columnReach : std::max(block, columnReach);
             const bool inside = band + shape.low > 0.0 && band + shape.high < static_cast<double>(m_minorCount) && m_everyColumn;
             wall[at] = inside && lowest <= 255 ? lowest - shape.mostRise : kNothing;
         }
+        buildLevels(bounds);
         // Running maxima over the columns a ray of the band crosses before column c.
         const std::size_t columns = reach.size();
         if (m_direction < 0) {
@@ -702,6 +731,21 @@ private:
             if (minor < 0 || minor >= m_minorCount) continue;
             // Finish turns the columns of a light proven in columns into rows.
             verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor));
+        }
+    }
+
+    // The block maxima of each level above the first from the level below.
+    static void buildLevels(BandBounds& bounds)
+    {
+        for (std::size_t k = 2; k < bounds.levels.size(); ++k) {
+            const std::vector<double>& finer = bounds.levels[k - 1];
+            std::vector<double>& blocks = bounds.levels[k];
+            for (std::size_t block = 0; block < blocks.size(); ++block) {
+                const std::size_t first = block << kLevelShift;
+                const std::size_t end = std::min(finer.size(), first + (std::size_t{1} << kLevelShift));
+                blocks[block] = *std::max_element(finer.begin() + static_cast<std::ptrdiff_t>(first),
+                                                  finer.begin() + static_cast<std::ptrdiff_t>(end));
+            }
         }
     }
 

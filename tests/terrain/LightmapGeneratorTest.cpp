@@ -247,6 +247,22 @@ TEST(LightmapGenerator, MatchesThePlainFormOnRampsAcrossEveryPositionBinade)
         ExpectSameAsPlain(RampAlongTheRays(ramp.width, ramp.height, ramp.direction, 20, 7), OneLight(ramp.direction), ramp.name);
 }
 
+// Flat ground with one tall spike per row beside a boundary of the blocks the generator keeps
+// maxima over (64 and 4096 columns), seen from either side: the rays from the far side cross
+// long clear stretches before the spike, which must not be stepped over with the stretch.
+TEST(LightmapGenerator, MatchesThePlainFormWhereRaysMeetSpikesAtBlockEdges)
+{
+    const int spikes[] = {1, 63, 64, 4095, 4096};
+    constexpr int kLength = 4200;
+    Heightmap map(kLength, static_cast<std::uint32_t>(std::size(spikes) + 2), 3);
+    for (std::size_t i = 0; i < std::size(spikes); ++i) {
+        map.Set(spikes[i], static_cast<int>(i) + 1, 255);
+        map.Set(kLength - 1 - spikes[i], static_cast<int>(i) + 1, 255);
+    }
+    ExpectSameAsPlain(map, OneLight(FromPosition(-100.0f, 5.0f, 0.0f)), "spikes, toward -x");
+    ExpectSameAsPlain(map, OneLight(FromPosition(100.0f, 5.0f, 0.0f)), "spikes, toward +x");
+}
+
 // A light straight along -x whose step rounds up by almost half an ulp in the top binade of
 // an 8200-column map: from 4096 on the rays run about a column ahead of their exact
 // multiples, and so lower. Each row is a ramp a little flatter than the rays, at its own
