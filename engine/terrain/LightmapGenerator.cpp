@@ -19,7 +19,10 @@
 // - For a light whose rays rise (a sun above the horizon), the rays are decided band by band
 //   along the light's direction (ClearRayProof): bounds on the cells a band's rays can meet
 //   prove most rays clear or blocked at once, and the others are marched exactly right there,
-//   stepping over runs of columns that the bounds keep below the ray. The rays of other
+//   stepping over runs of columns that the bounds keep below the ray (found through maxima
+//   over blocks of 64, 4096 ... columns, in about log(n) lookups). A light along the columns
+//   of a tall map with long rays is proven from a column-by-column copy of the cells, where
+//   that measured faster (ClearRayProof::UsesColumnCopy). The rays of other
 //   lights are marched pixel by pixel (ShadowRays::Reaches), skipping over square tiles of
 //   maximum heights.
 // - Then each row is lit at once: the surface normals of the row, each light's term where its
