@@ -9,10 +9,14 @@
 // `gdaldem hillshade` of the same file runs when it is installed; it prints both times and the
 // ratio (the fastest of three runs each).
 //
-// Usage: lightmap_bench [side] [light] [--plain-up-to SIDE] [--runs N]
+// --column-copy never|always overrides the generator's choice of proving a z-major light from a
+// column-by-column copy of the cells (LightmapTuning).
+//
+// Usage: lightmap_bench [side] [light] [--plain-up-to SIDE] [--runs N] [--column-copy never|always]
 //        lightmap_bench --job [side] [light] [--dunmoor PATH] [--runs N]
-// side: default 4096. light: low (default; SetPosition(-100, 4, 10)), high (SetPosition(2, 10,
-// -3)), two (the noon environment's two lights), below (SetPosition(-20, -5, 8): rays descend).
+// side: default 4096. light: low (default; SetPosition(-100, 4, 10)), low-z (SetPosition(10, 4,
+// -100): the same along the columns), high (SetPosition(2, 10, -3)), two (the noon
+// environment's two lights), below (SetPosition(-20, -5, 8): rays descend).
 
 #include "BenchSupport.h"
 #include "assets/PlainBlur.h"
@@ -84,6 +88,7 @@ std::vector<std::uint8_t> FractalHeightmap(std::uint32_t side)
 
 // The generator and the blur keep their fastest run (of --runs, default 3); the plain forms run once.
 int g_runs = 3;
+LightmapTuning g_tuning;
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -115,6 +120,9 @@ bool ChooseLight(const std::string& name, LightChoice& choice)
     if (name == "low") {
         choice = {"low", "AddInfiniteLightSource() { SetPosition(VECTOR(-100.0, 4.0, 10.0)); color = COLOR(1.0, 1.0, 1.0, 1.0); }",
                   one(-100.0f, 4.0f, 10.0f)};
+    } else if (name == "low-z") {
+        choice = {"low-z", "AddInfiniteLightSource() { SetPosition(VECTOR(10.0, 4.0, -100.0)); color = COLOR(1.0, 1.0, 1.0, 1.0); }",
+                  one(10.0f, 4.0f, -100.0f)};
     } else if (name == "high") {
         choice = {"high", "AddInfiniteLightSource() { SetPosition(VECTOR(2.0, 10.0, -3.0)); color = COLOR(1.0, 1.0, 1.0, 1.0); }",
                   one(2.0f, 10.0f, -3.0f)};
@@ -174,6 +182,7 @@ int CompareWithPlain(std::uint32_t side, const LightChoice& light, std::uint32_t
     request.width = side;
     request.height = side;
     request.lighting = light.lighting;
+    request.tuning = g_tuning;
     std::vector<std::uint8_t> lit;
     double processor = 1e30;
     const double fastLight = bench::FastestNanoseconds(g_runs, [&] {
@@ -291,6 +300,9 @@ int main(int argc, char** argv)
             plainUpTo = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (argument == "--runs" && i + 1 < argc) {
             g_runs = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--column-copy" && i + 1 < argc) {
+            const std::string choice = argv[++i];
+            g_tuning.columnCopy = choice == "always" ? LightmapTuning::ColumnCopy::Always : LightmapTuning::ColumnCopy::Never;
         } else if (argument == "--dunmoor" && i + 1 < argc) {
             dunmoor = argv[++i];
         } else {
@@ -300,7 +312,7 @@ int main(int argc, char** argv)
     const std::uint32_t side = positional.size() > 0 ? static_cast<std::uint32_t>(std::strtoul(positional[0].c_str(), nullptr, 10)) : 4096;
     LightChoice light;
     if (side < 3 || !ChooseLight(positional.size() > 1 ? positional[1] : "low", light)) {
-        std::fprintf(stderr, "usage: lightmap_bench [--job] [side] [low|high|two|below] [--plain-up-to SIDE] [--dunmoor PATH] [--runs N]\n");
+        std::fprintf(stderr, "usage: lightmap_bench [--job] [side] [low|low-z|high|two|below] [--plain-up-to SIDE] [--dunmoor PATH] [--runs N] [--column-copy never|always]\n");
         return 2;
     }
     return job ? CompareWholeJobs(side, light, dunmoor) : CompareWithPlain(side, light, plainUpTo);

@@ -19,7 +19,10 @@
 // - For a light whose rays rise (a sun above the horizon), the rays are decided band by band
 //   along the light's direction (ClearRayProof): bounds on the cells a band's rays can meet
 //   prove most rays clear or blocked at once, and the others are marched exactly right there,
-//   stepping over runs of columns that the bounds keep below the ray. The rays of other
+//   stepping over runs of columns that the bounds keep below the ray (found through maxima
+//   over blocks of 64, 4096 ... columns, in about log(n) lookups). A light along the columns
+//   of a tall map with long rays is proven from a column-by-column copy of the cells, where
+//   that measured faster (ClearRayProof::UsesColumnCopy). The rays of other
 //   lights are marched pixel by pixel (ShadowRays::Reaches), skipping over square tiles of
 //   maximum heights.
 // - Then each row is lit at once: the surface normals of the row, each light's term where its
@@ -423,9 +426,11 @@ constexpr std::uint8_t kProvenBlocked = 2;
 
 class ClearRayProof {
 public:
-    static constexpr int kBlockColumns = 64;
+    // The maxima of a band's columns are kept over blocks of 64, 4096 ... columns.
+    static constexpr int kLevelShift = 6;
 
-    ClearRayProof(const HeightField& field, const ShadowRays& rays) : m_field(field), m_rays(rays)
+    ClearRayProof(const HeightField& field, const ShadowRays& rays, LightmapTuning::ColumnCopy columnCopy)
+        : m_field(field), m_rays(rays)
     {
         const VECTOR3& lt = rays.Toward();
         m_majorIsX = std::fabs(lt.x) >= std::fabs(lt.z);
@@ -481,6 +486,7 @@ public:
             shape.bandShift = static_cast<int>(std::floor(-m_slope * column));
         }
         m_firstStep = static_cast<int>(std::floor(m_direction * (2.0 * m_along - 2.0 * m_error)));
+        chooseLayout(columnCopy);
     }
 
     bool Usable() const { return m_usable; }
@@ -490,12 +496,15 @@ public:
         std::vector<double> reach;        // running maxima of columnReach toward the light
         std::vector<double> wall;
         std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
-        std::vector<double> blockReach;   // maxima of columnReach over blocks of kBlockColumns
+        // levels[k]: maxima of columnReach over blocks of 2^(k * kLevelShift) columns, from k = 1
+        // up to a block that holds every column; levels[0] stays empty.
+        std::vector<std::vector<double>> levels;
     };
 
-    // Whether the light runs along the columns (z-major): its proof reads the cells column by
-    // column, from a copy Begin makes, and writes its verdicts the same way, to workspace.
-    bool InColumns() const { return !m_majorIsX; }
+    // Whether the light runs along the columns (z-major) of a map tall enough that its proof
+    // reads the cells column by column, from a copy Begin makes, and writes its verdicts the
+    // same way, to workspace.
+    bool InColumns() const { return m_inColumns; }
 
     // Before Prove, for a light in columns: the verdicts' workspace.
     std::vector<std::uint8_t>& Begin()
@@ -518,7 +527,7 @@ public:
     }
 
     // Gives the rays of band number index (0 ... BandCount() - 1) their verdicts (one byte per
-    // pixel, in lines along the major axis): kProvenClear or kProvenBlocked.
+    // pixel, laid out as the cells are read): kProvenClear or kProvenBlocked.
     void Prove(long long index, BandBounds& bounds, std::vector<std::uint8_t>& verdicts) const
     {
         long long lowBand = 0, highBand = 0;
@@ -528,7 +537,12 @@ public:
             bounds.reach.resize(columns);
             bounds.wall.resize(columns);
             bounds.columnReach.resize(columns);
-            bounds.blockReach.resize((columns + kBlockColumns - 1) / kBlockColumns);
+            bounds.levels.assign(1, {});
+            // Blocks of up to 2^30 columns, which int offsets hold.
+            for (std::size_t blocks = columns; blocks > 1 && bounds.levels.size() * kLevelShift <= 30;) {
+                blocks = (blocks + (std::size_t{1} << kLevelShift) - 1) >> kLevelShift;
+                bounds.levels.emplace_back(blocks);
+            }
         }
         proveBand(lowBand + index, bounds, verdicts);
     }
@@ -543,36 +557,86 @@ public:
 private:
     static constexpr int kFirstSteps = 4;
 
-    // The cells in lines along the major axis: the field's rows, or its columns copied out.
+    // Whether a z-major light is proven from a column-by-column copy of the cells. The copy
+    // costs two transpositions and two pictures of a byte per pixel; in exchange a ray's cells
+    // lie in lines instead of one cache line per column it crosses. Processor time of the
+    // light in lightmap_bench (--column-copy never / always) on a 2-core AMD EPYC:
+    //   light                              reach     4096²      8192²      16384²
+    //   low-z (rise 0.04 per column)       6400     0.60/0.60  4.27/3.11      -
+    //   high (rise 3.3 per column)           77     0.86/1.01  4.16/4.38  20.1/27.3
+    // It pays only for long rays over a map taller than the cache holds rows of.
+    static bool UsesColumnCopy(int rows, double reach) { return rows >= 8192 && reach >= 1024.0; }
+
+    void chooseLayout(LightmapTuning::ColumnCopy columnCopy)
+    {
+        // How many columns a ray can cross before it climbs over the highest byte.
+        const double reach = std::min(static_cast<double>(m_majorCount), m_field.Maximum() / m_rise);
+        using ColumnCopy = LightmapTuning::ColumnCopy;
+        m_inColumns = !m_majorIsX && (columnCopy == ColumnCopy::Always ||
+                                      (columnCopy == ColumnCopy::Measured && UsesColumnCopy(m_field.Height(), reach)));
+        // Cells and verdicts lie in lines along the major axis, except for a z-major light
+        // proven from the field's rows.
+        const bool alongMajor = m_majorIsX || m_inColumns;
+        m_majorStride = alongMajor ? 1 : static_cast<std::size_t>(m_field.Width());
+        m_minorStride = alongMajor ? static_cast<std::size_t>(m_majorCount) : 1;
+    }
+
+    // Where cell (major, minor) and its verdict lie: in the field's rows, or in its columns
+    // copied out.
+    std::size_t indexOf(int major, int minor) const
+    {
+        return static_cast<std::size_t>(major) * m_majorStride + static_cast<std::size_t>(minor) * m_minorStride;
+    }
+
     int heightAt(int major, int minor) const
     {
-        const std::uint8_t* cells = m_majorIsX ? m_field.Row(0) : m_columnsOfCells.data();
-        return cells[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)];
+        const std::uint8_t* cells = m_inColumns ? m_columnsOfCells.data() : m_field.Row(0);
+        return cells[indexOf(major, minor)];
     }
 
     // The first column from column on toward the light (column itself included) where a ray
-    // whose start is start may be blocked, or -1 if there is none.
+    // whose start is start may be blocked, or -1 if there is none. Where the ray enters a
+    // block, the largest clear block that begins there is stepped over whole, so a clear
+    // stretch of n columns takes about log(n) lookups.
     int firstDoubtfulColumn(const BandBounds& bounds, int column, double start) const
     {
         const double limit = start - 1e-6;
-        const auto doubtful = [&](int c) { return bounds.columnReach[static_cast<std::size_t>(c)] > limit; };
-        const auto doubtfulBlock = [&](int b) { return bounds.blockReach[static_cast<std::size_t>(b)] > limit; };
         if (bounds.reach[static_cast<std::size_t>(column)] <= limit) return -1;  // all the way to the edge
+        const std::size_t levelCount = bounds.levels.size();
+        constexpr int kBlockMask = (1 << kLevelShift) - 1;
+        // Columns from c to the next column that is not c's block at level k's.
+        const auto clearBlock = [&](int c) {
+            int skipped = 0;
+            for (std::size_t k = 1; k < levelCount; ++k) {
+                const int shift = static_cast<int>(k) * kLevelShift;
+                const int within = c & ((1 << shift) - 1);
+                const bool enters = m_direction < 0 ? within == (1 << shift) - 1 : within == 0;
+                if (!enters || bounds.levels[k][static_cast<std::size_t>(c >> shift)] > limit) break;
+                skipped = 1 << shift;
+            }
+            return skipped;
+        };
         if (m_direction < 0) {
             for (int c = column; c >= 0; --c) {
-                if (c % kBlockColumns == kBlockColumns - 1 && !doubtfulBlock(c / kBlockColumns)) {
-                    c -= kBlockColumns - 1;
-                    continue;
+                if ((c & kBlockMask) == kBlockMask) {
+                    const int skipped = clearBlock(c);
+                    if (skipped > 0) {
+                        c -= skipped - 1;
+                        continue;
+                    }
                 }
-                if (doubtful(c)) return c;
+                if (bounds.columnReach[static_cast<std::size_t>(c)] > limit) return c;
             }
         } else {
             for (int c = column; c < m_majorCount; ++c) {
-                if (c % kBlockColumns == 0 && !doubtfulBlock(c / kBlockColumns)) {
-                    c += kBlockColumns - 1;
-                    continue;
+                if ((c & kBlockMask) == 0) {
+                    const int skipped = clearBlock(c);
+                    if (skipped > 0) {
+                        c += skipped - 1;
+                        continue;
+                    }
                 }
-                if (doubtful(c)) return c;
+                if (bounds.columnReach[static_cast<std::size_t>(c)] > limit) return c;
             }
         }
         return -1;
@@ -644,11 +708,12 @@ private:
             const std::size_t at = static_cast<std::size_t>(column);
             const double columnReach = highest < 0 ? kNothing : highest - shape.leastRise;
             bounds.columnReach[at] = columnReach;
-            double& block = bounds.blockReach[at / kBlockColumns];
-            block = at % kBlockColumns == 0 ? columnReach : std::max(block, columnReach);
+            double& block = bounds.levels[1][at >> kLevelShift];
+            block = (at & ((std::size_t{1} << kLevelShift) - 1)) == 0 ? columnReach : std::max(block, columnReach);
             const bool inside = band + shape.low > 0.0 && band + shape.high < static_cast<double>(m_minorCount) && m_everyColumn;
             wall[at] = inside && lowest <= 255 ? lowest - shape.mostRise : kNothing;
         }
+        buildLevels(bounds);
         // Running maxima over the columns a ray of the band crosses before column c.
         const std::size_t columns = reach.size();
         if (m_direction < 0) {
@@ -667,9 +732,23 @@ private:
         for (int major = 0; major < m_majorCount; ++major) {
             const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
             if (minor < 0 || minor >= m_minorCount) continue;
-            // Written along the major axis; Finish turns the columns of a z-major light into rows.
-            verdicts[static_cast<std::size_t>(minor) * static_cast<std::size_t>(m_majorCount) + static_cast<std::size_t>(major)] =
-                verdict(bounds, major, static_cast<int>(minor));
+            // Finish turns the columns of a light proven in columns into rows.
+            verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor));
+        }
+    }
+
+    // The block maxima of each level above the first from the level below.
+    static void buildLevels(BandBounds& bounds)
+    {
+        for (std::size_t k = 2; k < bounds.levels.size(); ++k) {
+            const std::vector<double>& finer = bounds.levels[k - 1];
+            std::vector<double>& blocks = bounds.levels[k];
+            for (std::size_t block = 0; block < blocks.size(); ++block) {
+                const std::size_t first = block << kLevelShift;
+                const std::size_t end = std::min(finer.size(), first + (std::size_t{1} << kLevelShift));
+                blocks[block] = *std::max_element(finer.begin() + static_cast<std::ptrdiff_t>(first),
+                                                  finer.begin() + static_cast<std::ptrdiff_t>(end));
+            }
         }
     }
 
@@ -709,6 +788,9 @@ private:
     std::vector<std::uint8_t> m_columnVerdicts;  // z-major: the same layout
     int m_firstStep = 0;  // columns from a pixel to the farthest its second position can reach
     bool m_majorIsX = true;
+    bool m_inColumns = false;
+    std::size_t m_majorStride = 1;  // see indexOf
+    std::size_t m_minorStride = 1;
     bool m_usable = false;
     bool m_everyColumn = false;  // whether one step moves less than a column
     int m_majorCount = 0;
@@ -997,7 +1079,7 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::
     std::vector<ClearRayProof> proofs;
     std::vector<std::size_t> proven;  // the lights the proofs belong to
     for (std::size_t i = 0; i < lighter.LightCount(); ++i) {
-        ClearRayProof proof(field, lighter.Rays(i));
+        ClearRayProof proof(field, lighter.Rays(i), request.tuning.columnCopy);
         if (!proof.Usable()) continue;
         proofs.push_back(std::move(proof));
         proven.push_back(i);

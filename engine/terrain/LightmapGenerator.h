@@ -41,6 +41,16 @@ struct LightmapLighting {
 // Called with y / height (a float) after row y is complete.
 using LightmapProgress = std::function<void(float fraction)>;
 
+// How the work is arranged; the result is the same whatever these are. Tests set them to take
+// every path on small maps.
+struct LightmapTuning {
+    // Whether a light running along the columns (more in z than in x) is proven from a
+    // column-by-column copy of the cells: by default on tall maps where its rays run long
+    // (see UsesColumnCopy in LightmapGenerator.cpp).
+    enum class ColumnCopy { Measured, Never, Always };
+    ColumnCopy columnCopy = ColumnCopy::Measured;
+};
+
 struct LightmapRequest {
     const std::uint8_t* pixels = nullptr;  // width * height pixels of 4 bytes, row 0 first; not owned
     std::uint32_t width = 0;
@@ -48,6 +58,7 @@ struct LightmapRequest {
     LightmapLighting lighting;
     LightmapProgress progress;  // may be empty
     unsigned threadCount = 0;   // 0: one per processor
+    LightmapTuning tuning;
 };
 
 // Returns the lightmap: width * height pixels of 4 bytes (r, g, b, a), rows in heightmap order.

@@ -80,9 +80,10 @@ VECTOR3 FromPosition(float x, float y, float z)
 }
 
 std::vector<std::uint8_t> Generate(const Heightmap& map, const LightmapLighting& lighting, unsigned threads = 0,
-                                   std::vector<float>* progress = nullptr)
+                                   std::vector<float>* progress = nullptr, const LightmapTuning& tuning = {})
 {
     LightmapRequest request;
+    request.tuning = tuning;
     request.pixels = map.pixels.data();
     request.width = map.width;
     request.height = map.height;
@@ -101,13 +102,26 @@ long FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::
     return -1;
 }
 
+// Every arrangement of the work the generator can choose between, whatever the map's size.
+struct NamedTuning {
+    const char* name;
+    LightmapTuning tuning;
+};
+
+const NamedTuning kTunings[] = {
+    {"z-major lights proven from the rows", {LightmapTuning::ColumnCopy::Never}},
+    {"z-major lights proven from a copy of the columns", {LightmapTuning::ColumnCopy::Always}},
+};
+
 void ExpectSameAsPlain(const Heightmap& map, const LightmapLighting& lighting, const char* what)
 {
     const std::vector<std::uint8_t> expected = plain::Lightmap(map.pixels.data(), map.width, map.height, lighting);
-    const std::vector<std::uint8_t> actual = Generate(map, lighting);
-    const long at = FirstDifference(expected, actual);
-    EXPECT_EQ(at, -1) << what << ": first difference at pixel " << at / 4 << " (x " << (at / 4) % map.width << ", y "
-                      << (at / 4) / map.width << ") of " << map.width << " x " << map.height;
+    for (const NamedTuning& tuning : kTunings) {
+        const std::vector<std::uint8_t> actual = Generate(map, lighting, 0, nullptr, tuning.tuning);
+        const long at = FirstDifference(expected, actual);
+        EXPECT_EQ(at, -1) << what << ", " << tuning.name << ": first difference at pixel " << at / 4 << " (x "
+                          << (at / 4) % map.width << ", y " << (at / 4) / map.width << ") of " << map.width << " x " << map.height;
+    }
 }
 
 struct NamedDirection {
@@ -233,6 +247,22 @@ TEST(LightmapGenerator, MatchesThePlainFormOnRampsAcrossEveryPositionBinade)
         ExpectSameAsPlain(RampAlongTheRays(ramp.width, ramp.height, ramp.direction, 20, 7), OneLight(ramp.direction), ramp.name);
 }
 
+// Flat ground with one tall spike per row beside a boundary of the blocks the generator keeps
+// maxima over (64 and 4096 columns), seen from either side: the rays from the far side cross
+// long clear stretches before the spike, which must not be stepped over with the stretch.
+TEST(LightmapGenerator, MatchesThePlainFormWhereRaysMeetSpikesAtBlockEdges)
+{
+    const int spikes[] = {1, 63, 64, 4095, 4096};
+    constexpr int kLength = 4200;
+    Heightmap map(kLength, static_cast<std::uint32_t>(std::size(spikes) + 2), 3);
+    for (std::size_t i = 0; i < std::size(spikes); ++i) {
+        map.Set(spikes[i], static_cast<int>(i) + 1, 255);
+        map.Set(kLength - 1 - spikes[i], static_cast<int>(i) + 1, 255);
+    }
+    ExpectSameAsPlain(map, OneLight(FromPosition(-100.0f, 5.0f, 0.0f)), "spikes, toward -x");
+    ExpectSameAsPlain(map, OneLight(FromPosition(100.0f, 5.0f, 0.0f)), "spikes, toward +x");
+}
+
 // A light straight along -x whose step rounds up by almost half an ulp in the top binade of
 // an 8200-column map: from 4096 on the rays run about a column ahead of their exact
 // multiples, and so lower. Each row is a ramp a little flatter than the rays, at its own
@@ -287,9 +317,12 @@ TEST(LightmapGenerator, WritesIntoTheStorageItIsGiven)
 TEST(LightmapGenerator, ResultDoesNotDependOnTheThreadCount)
 {
     const Heightmap map = RandomHeightmap(57, 61, 41, true);
-    const LightmapLighting lighting = OneLight(FromPosition(-100.0f, 4.0f, 10.0f));
+    LightmapLighting lighting = OneLight(FromPosition(-100.0f, 4.0f, 10.0f));
+    lighting.lights.push_back({FromPosition(3.0f, 9.0f, -40.0f), {0.5f, 0.5f, 0.5f, 1.0f}});  // z-major
     const std::vector<std::uint8_t> single = Generate(map, lighting, 1);
-    for (unsigned threads : {2u, 3u, 8u, 100u}) EXPECT_EQ(Generate(map, lighting, threads), single) << threads << " threads";
+    for (const NamedTuning& tuning : kTunings)
+        for (unsigned threads : {2u, 3u, 8u, 100u})
+            EXPECT_EQ(Generate(map, lighting, threads, nullptr, tuning.tuning), single) << threads << " threads, " << tuning.name;
 }
 
 // Without a rising light there is one pass, the rows, reported as y / height.
