@@ -2,6 +2,8 @@
 
 #include "assets/MeshObject.h"
 #include "core/Error.h"
+#include "render/AtmosphericParticles.h"
+#include "render/Particles.h"
 #include "terrain/TerrainObject.h"
 #include "terrain/WaterObject.h"
 #include "world/Light.h"
@@ -62,8 +64,8 @@ void RegisterBuiltinObjectTypes()
         {"WaterObject", &WaterObject::s_typeInfo},
         {"Entity", &g_pending<PENDING_ENTITY>},
         {"Projectile", &g_pending<PENDING_PROJECTILE>},
-        {"Particles", &g_pending<PENDING_PARTICLES>},
-        {"AtmosphericParticles", &g_pending<PENDING_ATMOSPHERIC_PARTICLES>},
+        {"Particles", &Particles::s_typeInfo},
+        {"AtmosphericParticles", &AtmosphericParticles::s_typeInfo},
         {"Starfield", &g_pending<PENDING_STARFIELD>},
         {"Sound", &g_pending<PENDING_SOUND>},
         {"Billboard", &g_pending<PENDING_BILLBOARD>},
