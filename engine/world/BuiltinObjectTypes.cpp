@@ -3,6 +3,8 @@
 #include "assets/MeshObject.h"
 #include "core/Error.h"
 #include "render/AtmosphericParticles.h"
+#include "render/Billboard.h"
+#include "render/Corona.h"
 #include "render/Particles.h"
 #include "terrain/TerrainObject.h"
 #include "terrain/WaterObject.h"
@@ -68,8 +70,8 @@ void RegisterBuiltinObjectTypes()
         {"AtmosphericParticles", &AtmosphericParticles::s_typeInfo},
         {"Starfield", &g_pending<PENDING_STARFIELD>},
         {"Sound", &g_pending<PENDING_SOUND>},
-        {"Billboard", &g_pending<PENDING_BILLBOARD>},
-        {"Corona", &g_pending<PENDING_CORONA>},
+        {"Billboard", &Billboard::s_typeInfo},
+        {"Corona", &Corona::s_typeInfo},
         {"ObjectCam", &ObjectCam::s_typeInfo},
     };
     for (const BuiltinType& builtin : builtins) ObjectTypeRegistry::Register(builtin.name, builtin.info);
