@@ -1,6 +1,7 @@
 #include "world/BuiltinObjectTypes.h"
 
 #include "assets/MeshObject.h"
+#include "assets/Starfield.h"
 #include "core/Error.h"
 #include "render/AtmosphericParticles.h"
 #include "render/Billboard.h"
@@ -68,7 +69,7 @@ void RegisterBuiltinObjectTypes()
         {"Projectile", &g_pending<PENDING_PROJECTILE>},
         {"Particles", &Particles::s_typeInfo},
         {"AtmosphericParticles", &AtmosphericParticles::s_typeInfo},
-        {"Starfield", &g_pending<PENDING_STARFIELD>},
+        {"Starfield", &Starfield::s_typeInfo},
         {"Sound", &g_pending<PENDING_SOUND>},
         {"Billboard", &Billboard::s_typeInfo},
         {"Corona", &Corona::s_typeInfo},
