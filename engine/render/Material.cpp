@@ -97,6 +97,25 @@ void Material::CopyFrom(const Material& source)
     for (const Material* pass : source.m_passes) m_passes.push_back(CloneMaterial(pass));
 }
 
+void Material::Reset()
+{
+    name[0] = '\0';
+    for (MaterialLayer& layer : layers) {
+        layer.texture = nullptr;
+        layer.mipmaps = 1;
+    }
+    const Material initial{InitialValues{}};
+    ambient = initial.ambient;
+    diffuse = initial.diffuse;
+    specular = initial.specular;
+    shininess = initial.shininess;
+    emissive = initial.emissive;
+    renderFlags = initial.renderFlags;
+    sourceBlend = initial.sourceBlend;
+    destinationBlend = initial.destinationBlend;
+    m_passes.clear();
+}
+
 float Material::LayerAnimationValue() const
 {
     return layers[0].texture != nullptr ? layers[0].texture->GetAnimationValue() : 0.0f;

@@ -45,6 +45,10 @@ public:
     // Copies every field of source but the property table (passes cloned into the pool).
     void CopyFrom(const Material& source);
 
+    // Back to the initial values (no textures, no name) with no passes; the id stays, so
+    // whatever sorts by it keeps the material in place.
+    void Reset();
+
     int PassCount() const { return static_cast<int>(m_passes.size()); }
     Material* Pass(int index) const { return m_passes[static_cast<std::size_t>(index)]; }
     // The animation value of layer 0's texture, or 0 without one.
@@ -68,6 +72,9 @@ protected:
     ERROR_CODE executeCommandTree(CommandTree* command) override;
 
 private:
+    // A value-only material for Reset: no id taken, no properties.
+    struct InitialValues {};
+    explicit Material(InitialValues) : id(0) {}
     void addProperties();
     ERROR_CODE setRenderProperty(CommandTree* command);
     ERROR_CODE setBlendModes(CommandTree* command);

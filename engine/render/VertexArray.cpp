@@ -92,6 +92,7 @@ void VertexArray::Allocate(std::uint32_t count)
 {
     m_data.assign(static_cast<std::size_t>(count) * m_vertexSize, 0);
     m_count = count;
+    m_written = 0;
 }
 
 void VertexArray::SetPosition(std::uint32_t index, const VECTOR3& position)

@@ -70,9 +70,13 @@ public:
 
     virtual VERTEX_FORMAT GetFormatId() const = 0;
     virtual std::uint32_t GetFormatFlags() const = 0;
-    // Drops the old vertices and makes count zeroed ones.
+    // Drops the old vertices and makes count zeroed ones, none of them written.
     void Allocate(std::uint32_t count);
     std::uint32_t Count() const { return m_count; }
+    // Dynamic arrays allocated once for their largest use: how many vertices from the first
+    // on hold this frame's data. Never more than Count().
+    std::uint32_t WrittenCount() const { return m_written; }
+    void SetWrittenCount(std::uint32_t count) { m_written = count < m_count ? count : m_count; }
     std::uint32_t VertexSize() const { return m_vertexSize; }
     const std::uint8_t* Data() const { return m_data.data(); }
 
@@ -103,6 +107,7 @@ private:
 
     std::vector<std::uint8_t> m_data;
     std::uint32_t m_count = 0;
+    std::uint32_t m_written = 0;
     std::uint32_t m_vertexSize;
 };
 

@@ -1,7 +1,12 @@
 #include "world/BuiltinObjectTypes.h"
 
 #include "assets/MeshObject.h"
+#include "assets/Starfield.h"
 #include "core/Error.h"
+#include "render/AtmosphericParticles.h"
+#include "render/Billboard.h"
+#include "render/Corona.h"
+#include "render/Particles.h"
 #include "terrain/TerrainObject.h"
 #include "terrain/WaterObject.h"
 #include "world/Entity.h"
@@ -64,12 +69,12 @@ void RegisterBuiltinObjectTypes()
         {"WaterObject", &WaterObject::s_typeInfo},
         {"Entity", &Entity::s_typeInfo},
         {"Projectile", &Projectile::s_typeInfo},
-        {"Particles", &g_pending<PENDING_PARTICLES>},
-        {"AtmosphericParticles", &g_pending<PENDING_ATMOSPHERIC_PARTICLES>},
-        {"Starfield", &g_pending<PENDING_STARFIELD>},
+        {"Particles", &Particles::s_typeInfo},
+        {"AtmosphericParticles", &AtmosphericParticles::s_typeInfo},
+        {"Starfield", &Starfield::s_typeInfo},
         {"Sound", &g_pending<PENDING_SOUND>},
-        {"Billboard", &g_pending<PENDING_BILLBOARD>},
-        {"Corona", &g_pending<PENDING_CORONA>},
+        {"Billboard", &Billboard::s_typeInfo},
+        {"Corona", &Corona::s_typeInfo},
         {"ObjectCam", &ObjectCam::s_typeInfo},
     };
     for (const BuiltinType& builtin : builtins) ObjectTypeRegistry::Register(builtin.name, builtin.info);

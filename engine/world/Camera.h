@@ -33,6 +33,8 @@ public:
     void ComponentNotification(EngineComponent* component, int added) override;
 
     const FRUSTUM& GetFrustum() const override { return m_frustum; }
+    MATRIX44 GetEye() const override { return m_eye; }
+    VECTOR3 GetPosition() const override { return m_position; }
     Object* GetHost() const override { return m_host.Ptr(); }
     void SetHost(Object* host) override;
     CameraEffect* AddCameraEffect() override;

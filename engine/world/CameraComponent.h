@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/EngineComponent.h"
+#include "core/Matrix44.h"
+#include "core/Vector3.h"
 
 class CameraEffect;
 class CommandTree;
@@ -15,6 +17,11 @@ public:
 
     // The frustum built for the current frame; plane 0 is the near plane.
     virtual const FRUSTUM& GetFrustum() const = 0;
+    // The eye placement of the current frame, camera effects included: the view actually
+    // shown. Its rows are the eye's right, up and forward axes and its position.
+    virtual MATRIX44 GetEye() const { return MATRIX44_IDENTITY; }
+    // The eye position of the current frame (the translation of the eye).
+    virtual VECTOR3 GetPosition() const { return GetEye().TransformPoint(VECTOR3_ZERO); }
     // The object the camera follows, or null.
     virtual Object* GetHost() const = 0;
     // Drops the camera's effects, clears CAMERA_HOST on the previous host and sets it on host.

@@ -56,6 +56,26 @@ TEST_F(MaterialTest, ANewMaterialDrawsLitDepthTestedAndUntextured)
     EXPECT_EQ(Material::CreateMaterial()->id, material->id + 1);
 }
 
+TEST_F(MaterialTest, ResetKeepsTheIdAndDropsPassesTexturesAndSettings)
+{
+    Material* material = Material::CreateMaterial();
+    const std::uint32_t id = material->id;
+    Run(*material, "M() { Layer(0) { SetTexture(\"wall.bmp\") } SetRenderProperty(ALPHABLEND, TRUE) "
+                   "SetBlendModes(SRCALPHA, INVSRCALPHA) shininess = 3.0; AddPass() { } }");
+    ASSERT_NE(material->layers[0].texture, nullptr);
+    ASSERT_EQ(material->PassCount(), 1);
+
+    material->Reset();
+    EXPECT_EQ(material->id, id);
+    EXPECT_EQ(material->PassCount(), 0);
+    EXPECT_EQ(material->layers[0].texture, nullptr);
+    EXPECT_EQ(material->renderFlags, 0x0Fu);
+    EXPECT_EQ(material->sourceBlend, BlendModes::ONE);
+    EXPECT_EQ(material->destinationBlend, BlendModes::ONE);
+    EXPECT_EQ(material->shininess, 100.0f);
+    EXPECT_EQ(Material::CreateMaterial()->id, id + 2);  // the reset took no id of its own
+}
+
 TEST_F(MaterialTest, CommandsSetFlagsBlendingAndColours)
 {
     Material* material = Material::CreateMaterial();

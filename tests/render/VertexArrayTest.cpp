@@ -50,6 +50,20 @@ TEST(VertexArray, AllocatedVerticesAreZeroAndMissingFieldsIgnoreWrites)
     EXPECT_EQ(oneSet->GetPosition(2), nullptr);  // past the end
 }
 
+TEST(VertexArray, TheWrittenCountStaysWithinTheAllocationAndRestartsWithIt)
+{
+    std::unique_ptr<VertexArray> vertices;
+    ASSERT_EQ(CreateVertexArray(vertices, "VERTEX3DC", VertexFlags::POSITION), ERROR_NONE);
+    vertices->Allocate(8);
+    EXPECT_EQ(vertices->WrittenCount(), 0u);
+    vertices->SetWrittenCount(4);
+    EXPECT_EQ(vertices->WrittenCount(), 4u);
+    vertices->SetWrittenCount(9);
+    EXPECT_EQ(vertices->WrittenCount(), 8u);
+    vertices->Allocate(2);
+    EXPECT_EQ(vertices->WrittenCount(), 0u);
+}
+
 TEST(VertexArray, SettersWriteEveryComponentOfTheirVertexOnly)
 {
     std::unique_ptr<VertexArray> lit, screen;

@@ -88,6 +88,11 @@ TEST_F(CameraTest, RollEffectFadesOverItsLifetimeAndThenGoes)
     EXPECT_NEAR(camera->Eye().m[0][0], std::cos(roll), kTolerance);
     EXPECT_NEAR(camera->Eye().m[0][1], std::sin(roll), kTolerance);
     EXPECT_EQ(camera->EffectCount(), 1u);
+    // What objects see through the component interface is the shaken eye.
+    const CameraComponent* component = CameraComponent::Get();
+    ASSERT_EQ(component, camera);
+    EXPECT_EQ(component->GetEye().m[0][1], camera->Eye().m[0][1]);
+    EXPECT_EQ(component->GetPosition().x, camera->Position().x);
     engine->Update(1.6f);
     EXPECT_EQ(camera->EffectCount(), 0u);
     EXPECT_NEAR(camera->Eye().m[0][0], 1.0f, kTolerance);
