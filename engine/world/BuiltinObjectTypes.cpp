@@ -2,6 +2,7 @@
 
 #include "assets/MeshObject.h"
 #include "core/Error.h"
+#include "sound/Sound.h"
 #include "terrain/TerrainObject.h"
 #include "terrain/WaterObject.h"
 #include "world/Light.h"
@@ -65,7 +66,7 @@ void RegisterBuiltinObjectTypes()
         {"Particles", &g_pending<PENDING_PARTICLES>},
         {"AtmosphericParticles", &g_pending<PENDING_ATMOSPHERIC_PARTICLES>},
         {"Starfield", &g_pending<PENDING_STARFIELD>},
-        {"Sound", &g_pending<PENDING_SOUND>},
+        {"Sound", &Sound::s_typeInfo},
         {"Billboard", &g_pending<PENDING_BILLBOARD>},
         {"Corona", &g_pending<PENDING_CORONA>},
         {"ObjectCam", &ObjectCam::s_typeInfo},

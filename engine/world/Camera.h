@@ -39,9 +39,9 @@ public:
     void ConfigureEffect(CameraEffect* effect, LinkedList<CommandTree>* commands) override;
 
     const MATRIX44& View() const { return m_view; }
-    const MATRIX44& Eye() const { return m_eye; }
+    const MATRIX44& Eye() const override { return m_eye; }
     const MATRIX44& Projection() const { return m_projection; }
-    const VECTOR3& Position() const { return m_position; }
+    const VECTOR3& Position() const override { return m_position; }
     unsigned EffectCount() const { return m_effects.Count(); }
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/EngineComponent.h"
+#include "core/Matrix44.h"
+#include "core/Vector3.h"
 
 class CameraEffect;
 class CommandTree;
@@ -23,6 +25,10 @@ public:
     virtual CameraEffect* AddCameraEffect() = 0;
     // Executes commands (a script's child block) on an effect this camera made.
     virtual void ConfigureEffect(CameraEffect* effect, LinkedList<CommandTree>* commands) = 0;
+    // The eye's world transform this frame and its position (where listeners stand); a
+    // camera without an eye stands at the origin facing +z.
+    virtual const MATRIX44& Eye() const { return MATRIX44_IDENTITY; }
+    virtual const VECTOR3& Position() const { return VECTOR3_ZERO; }
 
     // The camera component in its slot, or null.
     static CameraComponent* Get();
