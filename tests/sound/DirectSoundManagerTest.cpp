@@ -54,8 +54,8 @@ TEST_F(SoundTest, LevelFallsWithInverseDistance)
     EXPECT_NEAR(inside.left / atReference.left, 1.0, 0.02);
 }
 
-// The listener follows the camera's eye: turned to face +x, a sound at +x is in front.
-TEST_F(SoundTest, ThreeDFalsePlaysCentredAndThreeDPlacesStereoFiles)
+// threeD FALSE: heard unplaced, the same in both ears, wherever the object stands.
+TEST_F(SoundTest, ThreeDFalsePlaysCentred)
 {
     DirectSoundManager* manager = CreateManager();
     ASSERT_NE(manager, nullptr);
