@@ -12,6 +12,8 @@ packages=(
     qt6-base-dev xvfb xauth libx11-dev libxi-dev libxtst-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
     # CreateFont: faces found by Fontconfig, rasterised by FreeType, and the fonts the tests use
     libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
+    # the DIRECTSOUND backend over OpenAL Soft
+    libopenal-dev
 )
 
 missing=()

@@ -1,9 +1,12 @@
 #include "assets/AudioResource.h"
 
-#include "core/Error.h"
+#include "assets/AudioFile.h"
 #include "script/ContentFile.h"
 
-ERROR_CODE ReadAudioFile(AudioResource& /*sound*/, ContentFile& file)
+void AudioResource::ReleaseData()
 {
-    return BaseError(ERROR_NOT_SUPPORTED, "no reader for '%s' yet", file.Path());
+    sampleData.clear();
+    sampleData.shrink_to_fit();
 }
+
+ERROR_CODE ReadAudioFile(AudioResource& sound, ContentFile& file) { return AudioFile::Load(&sound, &file, file.Path(), 1); }

@@ -1,6 +1,7 @@
 #include "core/ComponentFactories.h"
 
 #include "core/Error.h"
+#include "platform/DirectSoundManager.h"
 #include "platform/InputManager.h"
 #include "platform/X11Window.h"
 #include "render/Console.h"
@@ -59,7 +60,7 @@ EngineComponent* CreateSoundComponent(void* param)
         BaseError(ERROR_FAILED, "'%s' unknown sound api type", backend);
         return nullptr;
     }
-    return Unavailable("SOUNDMANAGER");
+    return DirectSoundManager::Create();
 }
 
 } // namespace

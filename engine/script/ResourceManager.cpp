@@ -40,6 +40,7 @@ struct ResourceState {
     ResourceManager::Readers readers = ResourceManager::DefaultReaders();
     ResourceManager::DeviceHooks hooks;
     Renderer* activeRenderer = nullptr;
+    SoundManager* activeSoundManager = nullptr;
 };
 
 ResourceState& State()
@@ -149,6 +150,17 @@ void ResourceManager::ApplyTextureStates(Texture* texture)
     const ResourceState& state = State();
     if (state.activeRenderer != nullptr && state.hooks.applyTextureStates != nullptr)
         state.hooks.applyTextureStates(state.activeRenderer, texture);
+}
+
+void ResourceManager::SetActiveSoundManager(SoundManager* manager) { State().activeSoundManager = manager; }
+
+SoundManager* ResourceManager::ActiveSoundManager() { return State().activeSoundManager; }
+
+void ResourceManager::CreateAudioResource(AudioResource* sound)
+{
+    const ResourceState& state = State();
+    if (state.activeSoundManager != nullptr && state.hooks.createAudioResource != nullptr)
+        state.hooks.createAudioResource(state.activeSoundManager, sound);
 }
 
 ERROR_CODE ResourceManager::LoadScript(const char* name, CommandTree** out)

@@ -49,6 +49,13 @@ public:
     // Through the hooks above, with the active renderer; nothing without one.
     static void CreateRendererTexture(Texture* texture);
     static void ApplyTextureStates(Texture* texture);
+    // The sound manager that a sound read with its device-buffer flag turns to. The
+    // SOUNDMANAGER component sets itself once its device is open and null before it goes
+    // away; null means no sound manager exists. Not owned.
+    static void SetActiveSoundManager(SoundManager* manager);
+    static SoundManager* ActiveSoundManager();
+    // Through the createAudioResource hook, with the active sound manager; nothing without one.
+    static void CreateAudioResource(AudioResource* sound);
 
     // The loaders store the resource in out on success and leave out as it was on failure.
     static ERROR_CODE LoadScript(const char* name, CommandTree** out);

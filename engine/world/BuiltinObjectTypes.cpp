@@ -2,11 +2,11 @@
 
 #include "assets/MeshObject.h"
 #include "assets/Starfield.h"
-#include "core/Error.h"
 #include "render/AtmosphericParticles.h"
 #include "render/Billboard.h"
 #include "render/Corona.h"
 #include "render/Particles.h"
+#include "sound/Sound.h"
 #include "terrain/TerrainObject.h"
 #include "terrain/WaterObject.h"
 #include "world/Entity.h"
@@ -18,35 +18,6 @@
 #include "world/Projectile.h"
 
 namespace {
-
-// The classes that later parts of the engine add. Each stands in with a factory that says
-// the type is not available; its record is replaced by the class's own when it arrives.
-enum PendingType : int {
-    PENDING_ENTITY,
-    PENDING_PROJECTILE,
-    PENDING_PARTICLES,
-    PENDING_ATMOSPHERIC_PARTICLES,
-    PENDING_STARFIELD,
-    PENDING_SOUND,
-    PENDING_BILLBOARD,
-    PENDING_CORONA,
-    PENDING_TYPE_COUNT,
-};
-
-constexpr const char* kPendingNames[PENDING_TYPE_COUNT] = {
-    "Entity", "Projectile", "Particles",
-    "AtmosphericParticles", "Starfield", "Sound", "Billboard", "Corona",
-};
-
-template <PendingType type>
-Object* CreateUnavailable()
-{
-    BaseError(ERROR_FAILED, "'%s' object type is not available in this build", kPendingNames[type]);
-    return nullptr;
-}
-
-template <PendingType type>
-constinit ObjectTypeInfo g_pending{"", &CreateUnavailable<type>, &IdentifyNever, 0, 0};
 
 struct BuiltinType {
     const char* name;
@@ -72,7 +43,7 @@ void RegisterBuiltinObjectTypes()
         {"Particles", &Particles::s_typeInfo},
         {"AtmosphericParticles", &AtmosphericParticles::s_typeInfo},
         {"Starfield", &Starfield::s_typeInfo},
-        {"Sound", &g_pending<PENDING_SOUND>},
+        {"Sound", &Sound::s_typeInfo},
         {"Billboard", &Billboard::s_typeInfo},
         {"Corona", &Corona::s_typeInfo},
         {"ObjectCam", &ObjectCam::s_typeInfo},

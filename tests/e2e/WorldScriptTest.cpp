@@ -74,8 +74,6 @@ TEST(WorldScripts, WorldAndObjectCommandsReportTheirErrors)
         "*** ERROR: invalid argument AllowObjectType 'Nothing'\n",
         "*** ERROR:  Unknown object type 'Never'\n",
         "*** ERROR:  AddObject unknown type\n",
-        "*** ERROR:  'Starfield' object type is not available in this build\n",
-        "*** ERROR: invalid argument AddObject 'Starfield'\n",
         "*** ERROR:  'Object 1.500' not found\n",
         "*** ERROR:  'Object 7' not found\n",
         "*** ERROR:  'hut' not found\n",

@@ -351,7 +351,7 @@ TEST_F(ResourceManagerTest, ResourceWhoseReadFailedIsReadAgainAndNeverHandedOut)
              if (sound != nullptr) *out = sound;
              return result;
          },
-         ERROR_NOT_SUPPORTED, "*** ERROR: not supported on this OS no reader for '%s' yet\n"},
+         ERROR_FILE, "*** ERROR: file error not a RIFF file\n"},
         {"grass.tga", "Loading texture", "\t(loading...)\n",
          [](const char* name, void** out) {
              Texture* texture = nullptr;

@@ -218,11 +218,11 @@ TEST_F(WorldTest, CloneBetweenDifferentTypesChangesNothing)
 
 TEST_F(WorldTest, ObjectCommandsReportTheirErrors)
 {
-    OnWorld("AllowObjectType(Object); AllowObjectType(Starfield);");
+    OnWorld("AllowObjectType(Object);");
     Journal().clear();
     OnWorld("AddObject(Object){ SetPosition(1); SetGroundedPosition(\"up\"); SetFlag(VISIBLE, TRUE);"
             " SetFlag(COLLIDABLE, 1); AddUpdateFunction(Spin); SetClipDistance(100); }"
-            "AllowObjectType(Nothing); AddObject(Never); AddObject(Starfield); Spin();");
+            "AllowObjectType(Nothing); AddObject(Never); Spin();");
     EXPECT_EQ(Errors(), (Lines{
                             "*** ERROR: invalid argument Object: 'SetPosition'\n",
                             "*** ERROR: invalid argument Object: 'SetGroundedPosition'\n",
@@ -233,8 +233,6 @@ TEST_F(WorldTest, ObjectCommandsReportTheirErrors)
                             "*** ERROR: invalid argument AllowObjectType 'Nothing'\n",
                             "*** ERROR:  Unknown object type 'Never'\n",
                             "*** ERROR:  AddObject unknown type\n",
-                            "*** ERROR:  'Starfield' object type is not available in this build\n",
-                            "*** ERROR: invalid argument AddObject 'Starfield'\n",
                             "*** ERROR: syntax error World: 'Spin'\n",
                         }));
 }
