@@ -20,14 +20,6 @@ namespace {
 
 const char* ParamText(void* param) { return param != nullptr ? static_cast<const char*>(param) : ""; }
 
-// The subsystems behind these slots are not part of this build yet: say so instead of
-// pretending, and let the engine report the failed creation.
-EngineComponent* Unavailable(const char* name)
-{
-    BaseError(ERROR_FAILED, "%s component is not available in this build", name);
-    return nullptr;
-}
-
 // param is the host's X window id.
 EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
 EngineComponent* CreateInputComponent(void*) { return InputManager::Create(); }
