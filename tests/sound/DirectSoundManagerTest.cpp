@@ -192,6 +192,47 @@ TEST_F(SoundTest, ANonFinitePositionKeepsTheLastGoodOne)
     EXPECT_EQ(position[2], -4.0f);
 }
 
+// The listener stands at the camera's eye and faces where it faces: a sound at x = 5 is on
+// the right of an eye at the origin, on the left of one at x = 10 facing +z, and on the right
+// again once that eye turns round; with use_camera off the listener stays at the origin.
+struct CameraCase {
+    const char* name;
+    bool useCamera;
+    float turn;  // the camera host's turn about +y, in radians
+    bool rightLouder;
+};
+
+class SoundCameraTest : public SoundTest, public testing::WithParamInterface<CameraCase> {};
+
+TEST_P(SoundCameraTest, TheListenerFollowsTheCamera)
+{
+    const CameraCase& c = GetParam();
+    DirectSoundManager* manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(engine->CreateComponent(CAMERA, nullptr), nullptr);
+    Script(std::string("GetComponent(SOUNDMANAGER) { use_camera = ") + (c.useCamera ? "TRUE" : "FALSE") +
+           "; } GetComponent(WORLD) { AllowObjectType(Object); AddObject(Object); }");
+    LinkedList<Object*> objects(&World::ObjectListPool());
+    World::Get()->GetObjectsInSphere(&objects, 0, Object::s_typeInfo.typeBit, VECTOR3_ZERO, 1e30f);
+    ASSERT_NE(objects.Last(), nullptr);
+    Object* host = objects.Last()->item;
+    host->SetTransform(RotationAboutAxis(VECTOR3(0.0f, 1.0f, 0.0f), c.turn));
+    host->SetPosition(VECTOR3(10.0f, 0.0f, 0.0f));
+    host->TakeCameraControl();
+    AddSound(5.0f, 0.0f, 0.0f);
+    Frame(manager, 1024);  // the placement settles
+    const Levels levels = Frame(manager);
+    ASSERT_GT(levels.left + levels.right, 0.0);
+    if (c.rightLouder) EXPECT_GT(levels.right, 4.0 * levels.left);
+    else EXPECT_GT(levels.left, 4.0 * levels.right);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listener, SoundCameraTest,
+                         testing::Values(CameraCase{"AtTheEye", true, 0.0f, false},
+                                         CameraCase{"TurnedRound", true, 3.14159265f, true},
+                                         CameraCase{"CameraNotUsed", false, 0.0f, true}),
+                         [](const testing::TestParamInfo<CameraCase>& p) { return p.param.name; });
+
 struct FailureCase {
     const char* name;
     bool window;
