@@ -151,13 +151,15 @@ TEST_F(EffectsPictureTest, AStarShowsItsClassColourWhereTheCameraSeesIt)
     const std::vector<std::uint8_t> bytes = StarDatabase::Write({{1.5707964f, 0.0f, 'K', 3.0f}});
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::unique_ptr<Object> field(Starfield::Create());
+    std::unique_ptr<Starfield> field(static_cast<Starfield*>(Starfield::Create()));
     field->Activate(nullptr, nullptr, nullptr);
     // Class K with color_scale 2 is (1, 0.4, 0), tinted to (1, 0, 0): every other class
     // keeps some blue.
-    Run(*field, ("S() { size_scale = 10.0; color_scale = 2.0; tint = VECTOR(1, 0, 1, 1); LoadStars(\"" + file.string() + "\"); }").c_str());
+    const std::string script = "S() { size_scale = 10.0; color_scale = 2.0; tint = VECTOR(1, 0, 1, 1); LoadStars(\"" +
+                               file.string() + "\"); }";
+    Run(*field, script.c_str());
     std::filesystem::remove(file);
-    ASSERT_EQ(static_cast<Starfield*>(field.get())->StarCount(), 1u) << LogText();
+    ASSERT_EQ(field->StarCount(), 1u) << LogText();
     // The eye looks along world +x (world z to the left), from a position the starfield
     // ignores; the perspective maps x / z to +-1 over 5 x 0.2 and y / z over 6.67 x 0.15.
     MATRIX44 view(0.0f);
