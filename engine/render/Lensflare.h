@@ -25,6 +25,7 @@ public:
     const char* ClassName() const override { return "Lensflare"; }
 
     // Draws the sprite for a view centre and a light at those screen points (pixels).
+    using BaseClass::Draw;
     void Draw(Renderer* renderer, const VECTOR4& centre, const VECTOR4& light);
 
     Material* GetMaterial() const { return m_material; }
