@@ -3,8 +3,10 @@
 #include "core/EngineComponent.h"
 
 #include <cstdint>
+#include <memory>
 
 class OpenGLContext;
+class SoftwareSurface;
 
 // The WINDOW component: the engine's view of the host's window. It keeps the client size
 // the host reports and whether the cursor should be shown; implementations add the window
@@ -31,6 +33,9 @@ public:
     // The window's OpenGL rendering context (owned by the window), or null where the window
     // cannot carry one.
     virtual OpenGLContext* GetOpenGLContext() { return nullptr; }
+    // The surface a renderer that draws on the CPU presents through (owned by the window),
+    // or null where the window cannot show such frames.
+    virtual std::shared_ptr<SoftwareSurface> GetSoftwareSurface() { return nullptr; }
     // Returns 1 when the window now covers the screen at width x height, 0 otherwise.
     virtual int EnterFullscreen(std::uint32_t width, std::uint32_t height) = 0;
     // Back to the windowed style; at width x height when both are non-zero, else where the
