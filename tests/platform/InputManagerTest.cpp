@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/InputIdentifier.h"
 #include "platform/InputManager.h"
 #include "platform/Window.h"
