@@ -2,7 +2,7 @@
 #
 #   host        the engine object, its commands, the component factories, the load hooks
 #   (the rest)  the subsystems: assets, world, terrain, render, sound, platform, ...
-#   script      scripts and values, BaseClass, EngineComponent, EngineServices
+#   script      scripts and values, BaseClass, EngineComponent, EngineServices, input names
 #   core        math, lists, log and errors, paths, files, clock
 #
 # A room not named here is a subsystem. Lists every include that reaches up and fails.
@@ -29,10 +29,7 @@ set(known_exceptions
     "script/ResourceManager.cpp -> assets/MeshFileReader.h"
     "script/ResourceManager.cpp -> assets/Texture.h"
     "script/ResourceManager.cpp -> render/Material.h"
-    "script/ResourceManager.cpp -> render/PrimitiveInfo.h"
-    # The BindInput and TakeInputControl commands every scriptable object takes.
-    "script/BaseClass.cpp -> platform/InputIdentifier.h"
-    "script/BaseClass.cpp -> world/InputComponent.h")
+    "script/ResourceManager.cpp -> render/PrimitiveInfo.h")
 
 function(layer_of room out)
     if(DEFINED layer_of_${room})

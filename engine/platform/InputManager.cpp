@@ -2,11 +2,11 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "platform/InputIdentifier.h"
 #include "platform/Window.h"
 #include "platform/X11InputReader.h"
 #include "script/CommandTree.h"
 #include "script/EngineServices.h"
+#include "script/InputIdentifier.h"
 #include "script/Value.h"
 
 #include <cstring>

@@ -2,12 +2,12 @@
 
 #include "core/ContentDirectoryStack.h"
 #include "core/Error.h"
-#include "platform/InputIdentifier.h"
 #include "script/CommandTree.h"
 #include "script/EngineComponent.h"
 #include "script/EngineServices.h"
+#include "script/InputComponent.h"
+#include "script/InputIdentifier.h"
 #include "script/ResourceManager.h"
-#include "world/InputComponent.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // ever holds a component derived from its interface (ComponentType is final there).
 
 #include "script/EngineServices.h"
+#include "script/InputComponent.h"
 #include "world/CameraComponent.h"
-#include "world/InputComponent.h"
 #include "world/InterfaceComponent.h"
 
 CameraComponent* CameraComponent::Get() { return static_cast<CameraComponent*>(EngineServices::GetComponent(CAMERA)); }

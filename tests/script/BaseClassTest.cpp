@@ -4,9 +4,9 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "host/VekEngine.h"
-#include "platform/InputIdentifier.h"
 #include "script/CommandTree.h"
 #include "script/EngineComponent.h"
+#include "script/InputIdentifier.h"
 #include "script/ResourceManager.h"
 
 #include <gtest/gtest.h>

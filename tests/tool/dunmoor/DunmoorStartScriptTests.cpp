@@ -3,7 +3,7 @@
 
 #include "host/VekEngine.h"
 #include "platform/InputData.h"
-#include "platform/InputIdentifier.h"
+#include "script/InputIdentifier.h"
 #include "terrain/TerrainObject.h"
 #include "world/Camera.h"
 #include "world/ObjectCam.h"

@@ -4,7 +4,7 @@
 
 class BaseClass;
 
-// What the world's objects need of the INPUT component. Whatever sits in the INPUT slot
+// What scriptable objects need of the INPUT component. Whatever sits in the INPUT slot
 // derives from this class, so code that finds a component there may static_cast it.
 class InputComponent : public EngineComponent {
 public:
