@@ -7,7 +7,7 @@
 
 #include "BenchSupport.h"
 
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Interface.h"
 #include "render/Renderer.h"

@@ -8,7 +8,7 @@
 #include "BenchSupport.h"
 
 #include "core/Matrix44.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Particles.h"
 #include "render/PrimitiveInfo.h"

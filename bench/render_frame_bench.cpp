@@ -7,7 +7,7 @@
 
 #include "BenchSupport.h"
 
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Material.h"
 #include "render/PrimitiveInfo.h"

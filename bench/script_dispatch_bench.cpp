@@ -6,7 +6,7 @@
 
 #include "BenchSupport.h"
 
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "script/CommandTree.h"
 #include "script/Value.h"
 

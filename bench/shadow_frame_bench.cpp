@@ -9,7 +9,7 @@
 #include "assets/ImageFile.h"
 #include "assets/MeshFixtures.h"
 #include "assets/Texture.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
 #include "render/ShadowManager.h"

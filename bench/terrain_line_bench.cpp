@@ -7,7 +7,7 @@
 
 #include "assets/Texture.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/PrimitiveInfo.h"
 #include "render/VertexArray.h"
 #include "terrain/TerrainObject.h"

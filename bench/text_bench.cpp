@@ -9,7 +9,7 @@
 #include "assets/BitmapFont.h"
 #include "assets/ImageFile.h"
 #include "assets/Texture.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/Window.h"
 #include "render/PrimitiveInfo.h"
 #include "render/Renderer.h"

@@ -1,7 +1,7 @@
 // Parses arbitrary bytes into a command tree, resolves every command's values, clears the
 // tree and checks that every pooled node went back.
+#include "core/FilePrompt.h"
 #include "core/TextBuffer.h"
-#include "platform/FilePrompt.h"
 #include "script/CommandTree.h"
 #include "script/HostVariables.h"
 #include "script/Tokenizer.h"

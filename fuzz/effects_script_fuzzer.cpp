@@ -2,7 +2,7 @@
 // with a camera, then ticks and draws a few frames. Whatever the script sets, every vertex
 // the effects write is finite.
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/AtmosphericParticles.h"
 #include "render/Billboard.h"
 #include "render/Corona.h"

@@ -6,7 +6,7 @@
 // be in the tree and every widget must be either in the tree or idle in its pool.
 #include "core/ContentDirectoryStack.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/InputManager.h"
 #include "platform/Window.h"
 #include "render/Console.h"

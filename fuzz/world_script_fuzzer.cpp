@@ -7,7 +7,7 @@
 // ExposeToCode gets a state machine that takes it out of the world once its drive, fed by
 // the frame time, reaches the threshold the first event byte gives.
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/InputData.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"

@@ -3,11 +3,11 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "core/VekEngine.h"
 #include "render/Material.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "script/ContentFile.h"
+#include "script/EngineServices.h"
 #include "script/ResourceManager.h"
 #include "script/Value.h"
 #include "world/SceneNode.h"
@@ -144,7 +144,7 @@ void Starfield::bake(const std::vector<StarDatabase::Star>& stars)
     if (count == 0 || CreateVertexArray(m_vertices, "VERTEX3DC", VertexFlags::POSITION) != ERROR_NONE) return;
     m_vertices->Allocate(count * 4);
     m_indices.assign(static_cast<std::size_t>(count) * 6, 0);
-    const auto* renderer = static_cast<const Renderer*>(VekEngine::GetComponent(RENDERER));
+    const auto* renderer = static_cast<const Renderer*>(EngineServices::GetComponent(RENDERER));
     std::uint32_t placed = 0;
     for (const StarDatabase::Star& star : stars) placed += placeStar(star, placed, renderer) ? 1 : 0;
     m_starCount = placed;

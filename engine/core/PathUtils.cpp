@@ -1,8 +1,8 @@
 #include "core/PathUtils.h"
 
 #include "core/ContentDirectoryStack.h"
+#include "core/FilePrompt.h"
 #include "core/TextBuffer.h"
-#include "platform/FilePrompt.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "core/LinkedList.h"
 #include "core/Log.h"
 #include "core/TextBuffer.h"
-#include "platform/TickCounter.h"
+#include "core/TickCounter.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "assets/AudioResource.h"
 #include "core/ContainerPool.h"
 #include "core/Error.h"
-#include "core/VekEngine.h"
+#include "script/EngineServices.h"
 #include "sound/Sound.h"
 #include "world/SceneNode.h"
 
@@ -99,7 +99,7 @@ DirectSoundAudio* DirectSoundManager::Voice(const Sound* sound)
 ERROR_CODE DirectSoundManager::Initialize()
 {
     if (IsInitialised()) return ERROR_NONE;
-    if (VekEngine::GetComponent(WINDOW) == nullptr)
+    if (EngineServices::GetComponent(WINDOW) == nullptr)
         return BaseError(ERROR_FAILED, "a window is required to setup DirectSound");
     closeDevice();
     std::vector<ALCint> deviceAttributes;

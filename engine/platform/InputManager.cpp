@@ -2,11 +2,11 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
-#include "platform/InputIdentifier.h"
 #include "platform/Window.h"
 #include "platform/X11InputReader.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
+#include "script/InputIdentifier.h"
 #include "script/Value.h"
 
 #include <cstring>
@@ -25,7 +25,7 @@ InputReaderFactory& ReaderFactory()
     return factory;
 }
 
-Window* WindowComponent() { return static_cast<Window*>(VekEngine::GetComponent(WINDOW)); }
+Window* WindowComponent() { return static_cast<Window*>(EngineServices::GetComponent(WINDOW)); }
 
 
 bool IsBindable(int id) { return id >= 0 && id < INPUT_IDENTIFIER_COUNT; }
@@ -68,7 +68,7 @@ void InputManager::Update(float /*seconds*/)
         InputData event = node->item;
         if (event.state != 0 && IsBindable(event.id) && m_scriptBindings[event.id] != nullptr) {
             const std::string text = *m_scriptBindings[event.id];
-            VekEngine::Instance()->ExecuteScript(text.c_str());
+            EngineServices::Instance()->ExecuteScript(text.c_str());
             if (self.Ptr() == nullptr) break;
         }
         if (BaseClass* receiver = m_receiver.Ptr()) receiver->ProcessInput(&event);
@@ -83,7 +83,7 @@ void InputManager::ComponentNotification(EngineComponent* component, int added)
     if (m_mouseCaptured != 0) CaptureMouse(0);
     releaseReader();
     Vek::Log::Message(Vek::LOG_MEDIUM, "(InputManager must be shut down)\n");
-    VekEngine::Instance()->RemoveComponentWhenIdle(INPUT);  // may delete this component
+    EngineServices::Instance()->RemoveComponentWhenIdle(INPUT);  // may delete this component
 }
 
 void InputManager::SetReceiver(BaseClass* receiver) { m_receiver.SetPtr(receiver); }

@@ -3,7 +3,7 @@
 #include "platform/InputData.h"
 #include "platform/InputReader.h"
 #include "script/BaseClassPtr.h"
-#include "world/InputComponent.h"
+#include "script/InputComponent.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include "core/Error.h"
 #include "core/TextBuffer.h"
-#include "core/VekEngine.h"
 #include "platform/InputData.h"
 #include "platform/InputManager.h"
 #include "platform/Window.h"
@@ -10,6 +9,7 @@
 #include "render/Renderer.h"
 #include "render/TextRenderer.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 #include "script/Value.h"
 
 #include <cstring>
@@ -37,7 +37,7 @@ constexpr char kShiftedPunctuation[] = "{}+<?|\"_>:";
 constexpr float kSlideSpeed = 2.0f;  // of the console's height a second
 constexpr float kHistoryShade = 0.8f;
 
-InputManager* InputComponentOf() { return static_cast<InputManager*>(VekEngine::GetComponent(INPUT)); }
+InputManager* InputComponentOf() { return static_cast<InputManager*>(EngineServices::GetComponent(INPUT)); }
 
 bool IsShift(int id) { return id == kLeftShift || id == kRightShift; }
 
@@ -68,7 +68,7 @@ Console::Console() : m_material(Material::CreateMaterial())
     addProperty("color", &m_color, PROPERTY_VECTOR4, sizeof m_color);
     addProperty("text_color", &m_textColor, PROPERTY_VECTOR4, sizeof m_textColor);
     // A console made after the renderer would otherwise know no size until the next resize.
-    if (const auto* window = static_cast<const Window*>(VekEngine::GetComponent(WINDOW)))
+    if (const auto* window = static_cast<const Window*>(EngineServices::GetComponent(WINDOW)))
         WindowResized(static_cast<int>(window->Width()), static_cast<int>(window->Height()));
 }
 
@@ -169,7 +169,7 @@ void Console::executeLine()
     CopyText(m_lastCommand, m_commandLine);
     CopyText(m_commandLine, ">");
     m_lineLength = 1;
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     engine->BeginRunning(this);
     engine->ExecuteScript(text);
     engine->EndRunning(this);  // may remove this component: nothing may follow
@@ -240,7 +240,7 @@ void Console::WindowResized(int width, int height)
 void Console::ComponentNotification(EngineComponent* component, int added)
 {
     if (added == 0 || component->ComponentType() != RENDERER) return;
-    if (const auto* window = static_cast<const Window*>(VekEngine::GetComponent(WINDOW)))
+    if (const auto* window = static_cast<const Window*>(EngineServices::GetComponent(WINDOW)))
         WindowResized(static_cast<int>(window->Width()), static_cast<int>(window->Height()));
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ConsoleComponent.h"
 #include "core/Vector4.h"
 #include "render/ScreenQuad.h"
+#include "script/ConsoleComponent.h"
 
 #include <cstddef>
 

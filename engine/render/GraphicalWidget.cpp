@@ -1,10 +1,10 @@
 #include "render/GraphicalWidget.h"
 
 #include "core/Profiler.h"
-#include "core/VekEngine.h"
 #include "render/Material.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void GraphicalWidget::OnLayoutChanged()
 
 void GraphicalWidget::OnColorChanged()
 {
-    const auto* renderer = static_cast<const Renderer*>(VekEngine::GetComponent(RENDERER));
+    const auto* renderer = static_cast<const Renderer*>(EngineServices::GetComponent(RENDERER));
     const VECTOR4& c = Color();
     m_quad.SetColor(renderer != nullptr ? renderer->ColorToVertexColor(c.x, c.y, c.z, c.w) : kWhite);
 }

@@ -3,20 +3,20 @@
 #include "core/Error.h"
 #include "core/Profiler.h"
 #include "core/TextBuffer.h"
-#include "core/VekEngine.h"
 #include "platform/InputManager.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
 #include "render/TextRenderer.h"
 #include "render/WidgetBlock.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 #include "script/Value.h"
 #include "world/Object.h"
 
 namespace {
 
-const Window* WindowComponent() { return static_cast<const Window*>(VekEngine::GetComponent(WINDOW)); }
-InputManager* InputComponentOf() { return static_cast<InputManager*>(VekEngine::GetComponent(INPUT)); }
+const Window* WindowComponent() { return static_cast<const Window*>(EngineServices::GetComponent(WINDOW)); }
+InputManager* InputComponentOf() { return static_cast<InputManager*>(EngineServices::GetComponent(INPUT)); }
 
 } // namespace
 
@@ -52,7 +52,7 @@ void Interface::fireEvent(Widget* widget, WIDGET_EVENT event)
     char script[Widget::kScriptSize];
     CopyText(script, widget->EventScript(event));
     if (script[0] == '\0') return;
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     engine->BeginRunning(this);
     engine->RunScript(script);
     engine->EndRunning(this);  // may remove this component: nothing may follow
@@ -150,7 +150,7 @@ ERROR_CODE Interface::executeCommandTree(CommandTree* command)
         if (count == 1 && Is(command, "AddWidget")) return addWidgetCommand(command);
         if (count == 1 && Is(command, "ClearScreen")) {
             if (value->kind != VALUE_VECTOR) return BaseError(ERROR_INVALID_ARGUMENT, "%s::%s", "Interface", "ClearScreen");
-            if (auto* renderer = static_cast<Renderer*>(VekEngine::GetComponent(RENDERER)))
+            if (auto* renderer = static_cast<Renderer*>(EngineServices::GetComponent(RENDERER)))
                 renderer->SetClearColor(value->vector);
             return ERROR_NONE;
         }

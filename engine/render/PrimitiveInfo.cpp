@@ -1,14 +1,14 @@
 #include "render/PrimitiveInfo.h"
 
-#include "core/VekEngine.h"
 #include "render/Renderer.h"
 #include "render/VertexArray.h"
+#include "script/EngineServices.h"
 #include "script/ResourceManager.h"
 
 void SetStatic(PrimitiveInfo* info)
 {
     info->isStatic = 1;
-    auto* renderer = static_cast<Renderer*>(VekEngine::GetComponent(RENDERER));
+    auto* renderer = static_cast<Renderer*>(EngineServices::GetComponent(RENDERER));
     if (renderer != nullptr) renderer->CreateRendererPrimitiveInfo(info);
 }
 

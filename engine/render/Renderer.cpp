@@ -4,7 +4,6 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Material.h"
 #include "render/PrimitiveInfo.h"
@@ -12,6 +11,7 @@
 #include "render/RendererRegistry.h"
 #include "render/VertexArray.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 #include "script/ResourceManager.h"
 
 #include <cassert>
@@ -62,7 +62,7 @@ Renderer* Renderer::CreateRenderer(const char* name)
     const char* backendName = name != nullptr ? name : "";
     RenderBackend* backend = nullptr;
     if (CreateRegisteredBackend(backendName, &backend) != ERROR_NONE) return nullptr;
-    auto* window = static_cast<Window*>(VekEngine::GetComponent(WINDOW));
+    auto* window = static_cast<Window*>(EngineServices::GetComponent(WINDOW));
     auto* renderer = new Renderer(window, backend);
     Log::Message(Vek::LOG_MEDIUM, "Initializing %s...\n", renderer->ClassName());
     if (renderer->Open() != ERROR_NONE) {
@@ -84,7 +84,7 @@ void Renderer::SetDisplayDefaults(int fullscreen, unsigned width, unsigned heigh
 
 std::uint32_t Renderer::ConvertColor(const VECTOR4& color)
 {
-    auto* renderer = static_cast<Renderer*>(VekEngine::GetComponent(RENDERER));
+    auto* renderer = static_cast<Renderer*>(EngineServices::GetComponent(RENDERER));
     if (renderer == nullptr) return 0;
     return renderer->ColorToVertexColor(color.x, color.y, color.z, color.w);
 }
@@ -220,7 +220,7 @@ void Renderer::ComponentNotification(EngineComponent* component, int added)
     } else if (type == WINDOW && added == 0) {
         Log::Message(Vek::LOG_MEDIUM, "(renderer must be shut down)\n");
         // Destroys this renderer: nothing may touch it afterwards.
-        if (VekEngine* engine = VekEngine::Instance()) engine->RemoveComponent(RENDERER);
+        if (EngineServices* engine = EngineServices::Instance()) engine->RemoveComponent(RENDERER);
     } else if (type == CAMERA && added == 0) {
         Log::Message(Vek::LOG_MEDIUM, "(renderer resetting view)\n");
         ResetView();
@@ -284,7 +284,7 @@ ERROR_CODE Renderer::commandWithOneValue(CommandTree* command, bool& handled)
 
 int Renderer::RenderFrame(float seconds)
 {
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     if (engine != nullptr && engine->State() != ENGINE_ACTIVE) return 0;
     if (m_backend->BeginScene() != 0) {
         updateOverlay(seconds);
@@ -404,7 +404,7 @@ void Renderer::drawNow(PrimitiveInfo* info, Material* material)
     if (material != nullptr) ApplyMaterial(material);
     DrawPrimitive(info, 0);
     if (material == nullptr || material->PassCount() == 0) return;
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     if (engine != nullptr && engine->GetAutoFeatureScaling() != 0 && m_hardwareVertexProcessing == 0) return;
     for (int pass = 0; pass < material->PassCount(); ++pass) {
         ApplyMaterial(material->Pass(pass));

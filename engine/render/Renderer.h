@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/EngineComponent.h"
 #include "core/ErrorCode.h"
 #include "core/Matrix44.h"
 #include "core/Vector3.h"
@@ -10,6 +9,7 @@
 #include "render/PrimitiveInfo.h"
 #include "render/RenderBackend.h"
 #include "render/RenderTypes.h"
+#include "script/EngineComponent.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,13 +2,13 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/LightRecord.h"
 #include "render/Material.h"
 #include "render/Renderer.h"
 #include "render/VertexArray.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 #include "script/ResourceManager.h"
 #include "world/Object.h"
 #include "world/World.h"
@@ -22,7 +22,7 @@ constexpr std::uint32_t kBlobVertices = ShadowManager::kBlobCapacity * 4;
 constexpr std::uint32_t kBlobIndices = ShadowManager::kBlobCapacity * 6;
 constexpr float kFlatHalfSize = 1e-5f;
 
-Renderer* RendererComponent() { return static_cast<Renderer*>(VekEngine::GetComponent(RENDERER)); }
+Renderer* RendererComponent() { return static_cast<Renderer*>(EngineServices::GetComponent(RENDERER)); }
 
 bool IsCommand(const CommandTree* command, const char* keyword)
 {
@@ -141,7 +141,7 @@ void ShadowManager::createDarkeningQuad()
     for (std::uint32_t i = 0; i < 4; ++i) m_quadVertices->SetTexCoord(i, 0, kTexCoords[i][0], kTexCoords[i][1]);
     m_quadInfo = MakeInfo(m_quadVertices.get(), m_quadIndices, 4, PRIMITIVE_TRIANGLESTRIP, 2);
     // A renderer may draw to a memory surface without a WINDOW: then the viewport's size.
-    const auto* window = static_cast<const Window*>(VekEngine::GetComponent(WINDOW));
+    const auto* window = static_cast<const Window*>(EngineServices::GetComponent(WINDOW));
     const Renderer* renderer = RendererComponent();
     if (window != nullptr && window->Width() > 0 && window->Height() > 0) {
         WindowResized(static_cast<int>(window->Width()), static_cast<int>(window->Height()));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/EngineComponent.h"
 #include "core/Matrix44.h"
 #include "core/Vector3.h"
 #include "render/PrimitiveInfo.h"
 #include "render/SilhouetteEdges.h"
+#include "script/EngineComponent.h"
 
 #include <cstdint>
 #include <memory>

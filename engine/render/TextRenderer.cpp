@@ -1,10 +1,10 @@
 #include "render/TextRenderer.h"
 
-#include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
 #include "render/VertexArray.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 
 #include <cmath>
 #include <cstring>
@@ -39,14 +39,14 @@ bool AllFinite(std::initializer_list<float> values)
 
 } // namespace
 
-TextRenderer* TextRenderer::Get() { return static_cast<TextRenderer*>(VekEngine::GetComponent(TEXTRENDERER)); }
+TextRenderer* TextRenderer::Get() { return static_cast<TextRenderer*>(EngineServices::GetComponent(TEXTRENDERER)); }
 
 // The window's size is read at every call, so a text without an area follows resizes.
 void TextRenderer::Text(const char* text, const TextSpec* spec)
 {
     if (spec == nullptr) spec = &DefaultSpec();
     TextRenderer* self = Get();
-    auto* renderer = static_cast<Renderer*>(VekEngine::GetComponent(RENDERER));
+    auto* renderer = static_cast<Renderer*>(EngineServices::GetComponent(RENDERER));
     if (self == nullptr || renderer == nullptr || text == nullptr) return;
     TextArea window;
     if (const Window* frame = renderer->GetWindow()) {

@@ -2,11 +2,11 @@
 
 #include "core/Error.h"
 #include "core/TextBuffer.h"
-#include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/WidgetBlock.h"
 #include "render/WidgetPools.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 #include "script/Value.h"
 
 #include <cstring>
@@ -212,7 +212,7 @@ void Widget::layoutThis()
     const Widget* parent = LayoutParent();
     if (parent == nullptr) {
         if (m_hasParent) return;
-        if (const auto* window = static_cast<const Window*>(VekEngine::GetComponent(WINDOW)))
+        if (const auto* window = static_cast<const Window*>(EngineServices::GetComponent(WINDOW)))
             m_absolute = WidgetRect{0.0f, 0.0f, static_cast<float>(window->Width()), static_cast<float>(window->Height())};
         return;
     }

@@ -1,13 +1,13 @@
 #include "script/BaseClass.h"
 
 #include "core/ContentDirectoryStack.h"
-#include "core/EngineComponent.h"
 #include "core/Error.h"
-#include "core/VekEngine.h"
-#include "platform/InputIdentifier.h"
 #include "script/CommandTree.h"
+#include "script/EngineComponent.h"
+#include "script/EngineServices.h"
+#include "script/InputComponent.h"
+#include "script/InputIdentifier.h"
 #include "script/ResourceManager.h"
-#include "world/InputComponent.h"
 
 namespace {
 
@@ -120,9 +120,9 @@ ERROR_CODE BaseClass::executeWithOneValue(CommandTree* command, bool& handled)
         EngineComponentType type;
         EngineComponent* component = nullptr;
         if (value.kind == VALUE_IDENTIFIER && ParseComponentType(value.text, type))
-            component = VekEngine::GetComponent(type);
+            component = EngineServices::GetComponent(type);
         if (component == nullptr) return BaseError(ERROR_INVALID_ARGUMENT, "GetComponent '%s'", value.text);
-        VekEngine::Instance()->ExecuteOnComponent(component, command->Children());
+        EngineServices::Instance()->ExecuteOnComponent(component, command->Children());
         return ERROR_NONE;
     }
     if (Is(command, "SetContentDirectory") && isString) {
@@ -151,7 +151,7 @@ ERROR_CODE BaseClass::executeWithTwoValues(CommandTree* command, bool& handled)
         return ERROR_NONE;
     }
     if (Is(command, "ARG") && first.kind == VALUE_INT) {
-        if (VekEngine* engine = VekEngine::Instance()) engine->SetVariable(first.intValue, second);
+        if (EngineServices* engine = EngineServices::Instance()) engine->SetVariable(first.intValue, second);
         return ERROR_NONE;
     }
     handled = false;

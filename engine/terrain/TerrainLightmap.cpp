@@ -9,10 +9,10 @@
 #include "core/Error.h"
 #include "core/FileHandle.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
 #include "platform/AvailableMemory.h"
 #include "render/Environment.h"
 #include "script/ContentFile.h"
+#include "script/EngineServices.h"
 #include "script/ResourceManager.h"
 #include "terrain/LightmapGenerator.h"
 
@@ -63,7 +63,7 @@ ERROR_CODE CheckMemoryFor(const ContentFile& file, const char* heightmap, const 
 
 void ReportProgress(float fraction)
 {
-    const VekEngine* engine = VekEngine::Instance();
+    const EngineServices* engine = EngineServices::Instance();
     if (engine != nullptr) engine->ReportProgress(fraction);
 }
 

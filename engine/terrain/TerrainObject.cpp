@@ -5,11 +5,11 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "core/VekEngine.h"
 #include "render/Material.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "script/ContentFile.h"
+#include "script/EngineServices.h"
 #include "script/ResourceManager.h"
 #include "script/Value.h"
 #include "terrain/TerrainLineWalk.h"
@@ -38,12 +38,12 @@ ERROR_CODE ReadHeightmap(const char* fileName, Texture& heightmap)
     return ImageFile::Load(heightmap, file, fileName, 0, 0);
 }
 
-Renderer* ActiveRenderer() { return static_cast<Renderer*>(VekEngine::GetComponent(RENDERER)); }
+Renderer* ActiveRenderer() { return static_cast<Renderer*>(EngineServices::GetComponent(RENDERER)); }
 
 // Whether the engine asks for finer terrain on a renderer with hardware transform and lighting.
 bool WantsHardwareScaling()
 {
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     const Renderer* renderer = ActiveRenderer();
     return engine != nullptr && renderer != nullptr && engine->GetAutoFeatureScaling() != 0 &&
            renderer->IsHardwareVertexProcessing() != 0;

@@ -1,10 +1,10 @@
 #include "world/Camera.h"
 
 #include "core/Log.h"
-#include "core/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Renderer.h"
 #include "render/TextRenderer.h"
+#include "script/EngineServices.h"
 #include "world/Object.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@ ContainerPool<CameraEffect>& EffectPool()
     return pool;
 }
 
-Renderer* RendererComponent() { return static_cast<Renderer*>(VekEngine::GetComponent(RENDERER)); }
+Renderer* RendererComponent() { return static_cast<Renderer*>(EngineServices::GetComponent(RENDERER)); }
 
 } // namespace
 
@@ -62,9 +62,9 @@ CameraEffect* Camera::AddCameraEffect()
 void Camera::ConfigureEffect(CameraEffect* effect, LinkedList<CommandTree>* commands)
 {
     // The block may remove this component; the engine refuses while it is running.
-    VekEngine::Instance()->BeginRunning(this);
+    EngineServices::Instance()->BeginRunning(this);
     effect->ExecuteCommandTrees(commands);
-    VekEngine::Instance()->EndRunning(this);
+    EngineServices::Instance()->EndRunning(this);
 }
 
 void Camera::Update(float seconds)
@@ -117,7 +117,7 @@ void Camera::ComponentNotification(EngineComponent* component, int added)
 
 void Camera::updateProjectionFromWindow()
 {
-    const auto* window = static_cast<const Window*>(VekEngine::GetComponent(WINDOW));
+    const auto* window = static_cast<const Window*>(EngineServices::GetComponent(WINDOW));
     if (window != nullptr && window->Width() > 0 && window->Height() > 0) updateProjection(window->Width(), window->Height());
     else updateProjection(kDefaultWidth, kDefaultHeight);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/EngineComponent.h"
 #include "core/Matrix44.h"
 #include "core/Vector3.h"
+#include "script/EngineComponent.h"
 
 class CameraEffect;
 class CommandTree;

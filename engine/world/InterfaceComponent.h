@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineComponent.h"
+#include "script/EngineComponent.h"
 
 class Object;
 

@@ -4,8 +4,8 @@
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/Random.h"
-#include "core/VekEngine.h"
 #include "script/ContentFile.h"
+#include "script/EngineServices.h"
 #include "script/ResourceManager.h"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ bool DrawPlaces(std::uint8_t density)
 
 void Place(const char* scriptFile, const VECTOR3& position)
 {
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     if (engine == nullptr) return;
     engine->SetVariableVector3(0, position);
     engine->RunScript(scriptFile);

@@ -1,6 +1,6 @@
 #include "world/Projectile.h"
 
-#include "core/VekEngine.h"
+#include "script/EngineServices.h"
 #include "world/BoundingVolume.h"
 #include "world/CollisionTestInfo.h"
 #include "world/SceneNode.h"
@@ -14,7 +14,7 @@ bool IsFinite(const VECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y
 
 void SetHostVector(int index, const VECTOR3& value)
 {
-    if (VekEngine* engine = VekEngine::Instance()) engine->SetVariableVector3(index, value);
+    if (EngineServices* engine = EngineServices::Instance()) engine->SetVariableVector3(index, value);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "world/SceneNode.h"
 
 #include "core/Error.h"
-#include "core/VekEngine.h"
+#include "script/EngineServices.h"
 #include "world/Object.h"
 #include "world/SceneDebugDraw.h"
 
@@ -582,7 +582,7 @@ void SceneNode::DrawTraversal(FRUSTUM_TEST state, const FRUSTUM& frustum, int sk
                                                 : NearDistance(frustum, GetWorldPosition()));
         m_owner->NeedsToBeDrawn();
     }
-    if (VekEngine::DrawSceneGraph()) drawDebugVolume();
+    if (EngineServices::DrawSceneGraph()) drawDebugVolume();
     const float nearest = volume.NearPlaneDistance(frustum);
     for (Container<SceneNode*>* link = m_children.First(); link != nullptr; link = link->next) {
         SceneNode* child = link->item;

@@ -3,10 +3,10 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "core/VekEngine.h"
 #include "core/WorldAge.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
+#include "script/EngineServices.h"
 #include "world/BuiltinObjectTypes.h"
 #include "world/CameraComponent.h"
 #include "world/Light.h"
@@ -87,7 +87,7 @@ void World::releaseLiveObjects()
     }
 }
 
-World* World::Get() { return static_cast<World*>(VekEngine::GetComponent(WORLD)); }
+World* World::Get() { return static_cast<World*>(EngineServices::GetComponent(WORLD)); }
 
 float World::Age()
 {

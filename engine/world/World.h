@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/EngineComponent.h"
 #include "core/LinkedList.h"
 #include "core/Vector3.h"
 #include "render/Environment.h"
+#include "script/EngineComponent.h"
 #include "world/CollisionInfo.h"
 #include "world/CollisionTestInfo.h"
 #include "world/ObjectRepository.h"

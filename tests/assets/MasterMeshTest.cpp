@@ -1,6 +1,6 @@
 #include "MeshReaderTestSupport.h"
 #include "core/Matrix44.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/Material.h"
 #include "render/RecordingBackend.h"
 #include "render/Renderer.h"

@@ -1,6 +1,6 @@
 #include "MeshReaderTestSupport.h"
 #include "assets/MeshObject.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/Material.h"
 #include "render/RecordingBackend.h"
 #include "render/Renderer.h"

@@ -1,7 +1,7 @@
 #include "core/Profiler.h"
 
 #include "core/Log.h"
-#include "platform/TickCounter.h"
+#include "core/TickCounter.h"
 
 #include <gtest/gtest.h>
 

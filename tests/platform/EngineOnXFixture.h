@@ -6,7 +6,7 @@
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/DisplayDefaults.h"
 #include "render/LightRecord.h"
 #include "render/Material.h"

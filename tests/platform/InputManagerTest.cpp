@@ -2,11 +2,11 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
-#include "platform/InputIdentifier.h"
+#include "host/VekEngine.h"
 #include "platform/InputManager.h"
 #include "platform/Window.h"
 #include "script/CommandTree.h"
+#include "script/InputIdentifier.h"
 #include "world/Object.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/InputManager.h"
 #include "platform/X11InputReader.h"
 #include "script/CommandTree.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/Renderer.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Random.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/PrimitiveInfo.h"
 #include "render/Renderer.h"
 #include "render/VertexArray.h"

@@ -1,10 +1,10 @@
 #include "InterfaceFixture.h"
+#include "host/ComponentFactories.h"
 #include "render/GraphicalWidget.h"
 #include "render/Interface.h"
 #include "render/Material.h"
 #include "render/TextWidget.h"
 #include "render/VertexArray.h"
-#include "core/ComponentFactories.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 
 #include "FakeWindow.h"
 #include "RecordingBackend.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/Renderer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "RecordingBackend.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"

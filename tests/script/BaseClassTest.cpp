@@ -1,12 +1,12 @@
 #include "script/BaseClass.h"
 
 #include "core/ContentDirectoryStack.h"
-#include "core/EngineComponent.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
-#include "platform/InputIdentifier.h"
+#include "host/VekEngine.h"
 #include "script/CommandTree.h"
+#include "script/EngineComponent.h"
+#include "script/InputIdentifier.h"
 #include "script/ResourceManager.h"
 
 #include <gtest/gtest.h>

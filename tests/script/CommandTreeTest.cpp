@@ -1,7 +1,8 @@
 #include "script/CommandTree.h"
 
+#include "core/Engine.h"
+#include "core/FilePrompt.h"
 #include "core/TextBuffer.h"
-#include "platform/FilePrompt.h"
 #include "script/CommandTreeParser.h"
 #include "script/HostVariables.h"
 

@@ -6,7 +6,7 @@
 #include "../render/FakeWindow.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/DirectSoundManager.h"
 #include "script/ResourceManager.h"
 #include "sound/Sound.h"

@@ -5,9 +5,9 @@
 #include "WorldFixture.h"
 
 #include "platform/InputData.h"
-#include "platform/InputIdentifier.h"
 #include "render/FakeWindow.h"
 #include "render/RecordingBackend.h"
+#include "script/InputIdentifier.h"
 #include "world/Camera.h"
 #include "world/Entity.h"
 #include "world/SceneNode.h"

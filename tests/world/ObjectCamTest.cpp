@@ -1,7 +1,7 @@
 #include "WorldFixture.h"
 
 #include "platform/InputData.h"
-#include "platform/InputIdentifier.h"
+#include "script/InputIdentifier.h"
 #include "world/ObjectCam.h"
 #include "world/SceneNode.h"
 

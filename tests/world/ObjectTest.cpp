@@ -4,11 +4,11 @@
 #include "assets/Texture.h"
 #include "core/ContentDirectoryStack.h"
 #include "core/Random.h"
+#include "script/InputComponent.h"
 #include "script/ResourceManager.h"
 #include "world/Box.h"
 #include "world/CameraComponent.h"
 #include "world/Frustum.h"
-#include "world/InputComponent.h"
 #include "world/InterfaceComponent.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "SceneTestObject.h"
 
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "world/SceneDebugDraw.h"
 #include "world/SceneNode.h"
 

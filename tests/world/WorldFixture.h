@@ -2,8 +2,8 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
 #include "core/WorldAge.h"
+#include "host/VekEngine.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "world/Object.h"

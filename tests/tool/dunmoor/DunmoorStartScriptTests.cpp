@@ -1,9 +1,9 @@
 // Dunmoor's shipped scripts run by the engine itself, in this process and without a window
 // (the components that need one fail; the world, its terrain and its camera work).
 
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/InputData.h"
-#include "platform/InputIdentifier.h"
+#include "script/InputIdentifier.h"
 #include "terrain/TerrainObject.h"
 #include "world/Camera.h"
 #include "world/ObjectCam.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/EngineComponent.h"
+#include "script/EngineComponent.h"
 
-// What the engine core needs of the CONSOLE component: the log hands it the messages meant
+// What the engine object needs of the CONSOLE component: the log hands it the messages meant
 // for the console. Whatever sits in the CONSOLE slot derives from this class, so code that
 // finds a component there may static_cast it.
 class ConsoleComponent : public EngineComponent {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/EngineComponent.h"
+#include "script/EngineComponent.h"
 
 class BaseClass;
 
-// What the world's objects need of the INPUT component. Whatever sits in the INPUT slot
+// What scriptable objects need of the INPUT component. Whatever sits in the INPUT slot
 // derives from this class, so code that finds a component there may static_cast it.
 class InputComponent : public EngineComponent {
 public:

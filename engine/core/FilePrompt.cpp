@@ -1,4 +1,4 @@
-#include "platform/FilePrompt.h"
+#include "core/FilePrompt.h"
 
 #include "core/TextBuffer.h"
 
@@ -13,7 +13,7 @@ extern char** environ;
 
 namespace {
 
-FilePromptFunction g_prompt = nullptr;
+HostFilePrompt g_prompt = nullptr;
 
 bool HasDisplay()
 {
@@ -53,9 +53,9 @@ bool RunChooser(const char* const* arguments, std::string& chosen)
 
 } // namespace
 
-void SetFilePrompt(FilePromptFunction prompt) { g_prompt = prompt; }
+void SetFilePrompt(HostFilePrompt prompt) { g_prompt = prompt; }
 
-FilePromptFunction InstalledFilePrompt() { return g_prompt; }
+HostFilePrompt InstalledFilePrompt() { return g_prompt; }
 
 bool RunFilePrompt(const char* title, const char* filterName, const char* pattern, const char* initialDirectory,
                    char* out, int outSize)

@@ -1,4 +1,4 @@
-#include "core/TextBindingTable.h"
+#include "host/TextBindingTable.h"
 
 #include "core/LetterBucket.h"
 #include "core/TextBuffer.h"

@@ -1,11 +1,11 @@
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 
 #include "core/ContentDirectoryStack.h"
-#include "core/EngineComponent.h"
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "platform/TickCounter.h"
+#include "core/TickCounter.h"
+#include "script/EngineComponent.h"
 #include "script/ResourceManager.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 
-#include "core/ComponentFactories.h"
-#include "core/ConsoleComponent.h"
 #include "core/ContentDirectoryStack.h"
-#include "core/EngineComponent.h"
 #include "core/Error.h"
+#include "core/FilePrompt.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "core/TextBindingTable.h"
 #include "core/TextBuffer.h"
-#include "platform/FilePrompt.h"
-#include "platform/TickCounter.h"
+#include "core/TickCounter.h"
+#include "host/ComponentFactories.h"
+#include "host/TextBindingTable.h"
 #include "script/CommandTree.h"
+#include "script/ConsoleComponent.h"
+#include "script/EngineComponent.h"
 #include "script/HostVariables.h"
 #include "script/ResourceManager.h"
 #include "world/ObjectTypeRegistry.h"
@@ -75,10 +75,18 @@ EngineComponent* VekEngine::GetComponent(EngineComponentType type)
 bool VekEngine::DrawSceneGraph() { return g_drawSceneGraph != 0; }
 bool VekEngine::InactiveUpdate() { return g_inactiveUpdate != 0; }
 
+EngineComponent* VekEngine::ComponentInSlot(EngineComponentType type) const
+{
+    return static_cast<unsigned>(type) < ENGINE_COMPONENT_COUNT ? m_components[type] : nullptr;
+}
+
+bool VekEngine::DrawsSceneGraph() const { return g_drawSceneGraph != 0; }
+
 VekEngine::VekEngine() : m_delayedScripts(&DelayedScriptPool())
 {
     if (g_instance != nullptr) FatalError(ERROR_FAILED, "Engine already instanciated");
     g_instance = this;
+    Install(this);
     Vek::Log::SetSink(&VekEngine::ForwardLogMessage);
     SetHostVariableLookup(&VekEngine::LookUpVariable);
     SetSeriousErrorHandler(&VekEngine::FailOnSeriousError);
@@ -124,6 +132,7 @@ VekEngine::~VekEngine()
     delete m_profileScope;
     delete m_textBindings;
     g_instance = nullptr;
+    Install(nullptr);
     m_delayedScripts.Clear();
     Vek::Log::SetSink(nullptr);
     SetHostVariableLookup(nullptr);

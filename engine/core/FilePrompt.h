@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/Engine.h"
+// The prompt a host installs: the same function type as the host interface's FilePromptFunction.
+using HostFilePrompt = int (*)(const char* title, const char* filterName, const char* pattern,
+                               const char* initialDirectory, char* out, int outSize);
 
 // The engine's "open an existing file" prompt. A host can install its own dialog; without
 // one the desktop's chooser program is started (directly, with an argument list, never
@@ -9,5 +11,5 @@
 bool RunFilePrompt(const char* title, const char* filterName, const char* pattern, const char* initialDirectory,
                    char* out, int outSize);
 
-void SetFilePrompt(FilePromptFunction prompt);
-FilePromptFunction InstalledFilePrompt();
+void SetFilePrompt(HostFilePrompt prompt);
+HostFilePrompt InstalledFilePrompt();

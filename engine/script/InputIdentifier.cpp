@@ -1,4 +1,4 @@
-#include "platform/InputIdentifier.h"
+#include "script/InputIdentifier.h"
 
 #include <cstring>
 

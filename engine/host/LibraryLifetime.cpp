@@ -1,7 +1,7 @@
 // Loading libVekEngine.so creates the engine; unloading it destroys the engine. The
 // destructor hook runs before the library's static objects (node pools, caches) go away.
 
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 
 namespace {
 

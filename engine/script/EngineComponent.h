@@ -13,6 +13,6 @@ public:
     virtual void ComponentNotification(EngineComponent* component, int added);
     virtual void Activate(int active);
     virtual void WindowResized(int width, int height);
-    // Only the world implements it; the engine core never calls it.
+    // Only the world implements it; the engine object never calls it.
     virtual void Release();
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/ComponentDescriptor.h"
 #include "core/Engine.h"
 #include "core/Export.h"
 #include "core/LinkedList.h"
+#include "host/ComponentDescriptor.h"
+#include "script/EngineServices.h"
 #include "script/PropertyTable.h"
 #include "script/Value.h"
 
@@ -20,9 +21,9 @@ struct DelayedScript {
     float secondsLeft = 0.0f;
 };
 
-// The one engine object of the library. Hosts see it only as an Engine; engine code reaches
-// it through Instance() and the components through GetComponent().
-class VekEngine final : public Engine {
+// The one engine object of the library. Hosts see it only as an Engine (its first base, so
+// the host's pointer is the object's); the rooms below reach it as their EngineServices.
+class VekEngine final : public Engine, public EngineServices {
 public:
     static VEK_API Engine* CreateInstance();
     static VEK_API void DeleteInstance();
@@ -56,22 +57,22 @@ public:
     // The engine's own command handler: runs script roots, delayed scripts, text bindings.
     ERROR_CODE ExecuteCommand(CommandTree* command);
 
-    EngineState State() const { return m_state; }
+    EngineState State() const override { return m_state; }
     unsigned FrameCount() const { return m_frameCount; }
     float TotalSeconds() const { return m_totalSeconds; }
-    void ReportProgress(float fraction) const;
+    void ReportProgress(float fraction) const override;
     // Replaces a slot's factory; lets tests plug in components of their own.
     void SetComponentFactory(EngineComponentType type, ComponentFactory factory);
 
     // A component is running while its Update or Draw runs or a script block executes on
     // it; RemoveComponent (and so CreateComponent of its slot) refuses to remove it then.
-    void BeginRunning(const EngineComponent* component);
-    void EndRunning(const EngineComponent* component);
+    void BeginRunning(const EngineComponent* component) override;
+    void EndRunning(const EngineComponent* component) override;
     bool IsRunning(EngineComponentType type) const;
     // Removes the component now, or, while it is running, as soon as it stops running.
-    void RemoveComponentWhenIdle(EngineComponentType type);
+    void RemoveComponentWhenIdle(EngineComponentType type) override;
     // Runs a block of commands on a component, which is running meanwhile.
-    void ExecuteOnComponent(EngineComponent* component, LinkedList<CommandTree>* commands);
+    void ExecuteOnComponent(EngineComponent* component, LinkedList<CommandTree>* commands) override;
 
     static bool DrawSceneGraph();
     static bool InactiveUpdate();
@@ -79,6 +80,9 @@ public:
 private:
     VekEngine();
     ~VekEngine();
+
+    EngineComponent* ComponentInSlot(EngineComponentType type) const override;
+    bool DrawsSceneGraph() const override;
 
     static void ForwardLogMessage(const char* text, bool toConsole);
     static VALUE* LookUpVariable(int index);

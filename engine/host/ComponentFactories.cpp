@@ -1,4 +1,4 @@
-#include "core/ComponentFactories.h"
+#include "host/ComponentFactories.h"
 
 #include "core/Error.h"
 #include "platform/DirectSoundManager.h"

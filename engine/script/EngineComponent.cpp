@@ -1,4 +1,4 @@
-#include "core/EngineComponent.h"
+#include "script/EngineComponent.h"
 
 void EngineComponent::ComponentNotification(EngineComponent* /*component*/, int /*added*/) {}
 void EngineComponent::Activate(int /*active*/) {}
