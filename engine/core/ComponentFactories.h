@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ComponentDescriptor.h"
-#include "core/EngineTypes.h"
+#include <vek/EngineTypes.h>
 
 // The factory of each component slot.
 ComponentFactory DefaultComponentFactory(EngineComponentType type);

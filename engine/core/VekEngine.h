@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/ComponentDescriptor.h"
-#include "core/Engine.h"
-#include "core/Export.h"
+#include <vek/Engine.h>
+#include <vek/Export.h>
 #include "core/LinkedList.h"
 #include "script/PropertyTable.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 
 // The engine's "open an existing file" prompt. A host can install its own dialog; without
 // one the desktop's chooser program is started (directly, with an argument list, never

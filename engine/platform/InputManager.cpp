@@ -7,7 +7,7 @@
 #include "platform/Window.h"
 #include "platform/X11InputReader.h"
 #include "script/CommandTree.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <cstring>
 

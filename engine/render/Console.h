@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ConsoleComponent.h"
-#include "core/Vector4.h"
+#include <vek/Vector4.h>
 #include "render/ScreenQuad.h"
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/EngineComponent.h"
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 #include "render/DisplayDefaults.h"
 #include "render/LightRecord.h"
 #include "render/PrimitiveInfo.h"

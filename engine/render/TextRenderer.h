@@ -2,7 +2,7 @@
 
 #include "assets/BitmapFont.h"
 #include "core/EngineComponent.h"
-#include "core/Export.h"
+#include <vek/Export.h>
 #include "render/PrimitiveInfo.h"
 #include "render/RenderTypes.h"
 #include "render/TextSpec.h"

@@ -2,7 +2,7 @@
 
 #include "core/EngineComponent.h"
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 
 class CameraEffect;
 class CommandTree;

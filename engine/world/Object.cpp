@@ -5,7 +5,7 @@
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/CameraComponent.h"
 #include "world/InputComponent.h"
 #include "world/InterfaceComponent.h"

@@ -2,7 +2,7 @@
 
 #include "core/EngineComponent.h"
 #include "core/LinkedList.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "render/Environment.h"
 #include "world/CollisionInfo.h"
 #include "world/CollisionTestInfo.h"

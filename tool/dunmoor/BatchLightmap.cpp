@@ -3,7 +3,7 @@
 #include "EngineLibrary.h"
 #include "LightmapPath.h"
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 
 #include <QDir>
 #include <QFile>
