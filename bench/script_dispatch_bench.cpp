@@ -8,7 +8,7 @@
 
 #include "host/VekEngine.h"
 #include "script/CommandTree.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <benchmark/benchmark.h>
 

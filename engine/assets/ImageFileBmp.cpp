@@ -35,9 +35,9 @@ struct BmpHeaders {
 
 constexpr std::uint16_t kMagic = 'B' | ('M' << 8);
 
+// The rest of the file header after the magic.
 void ReadFileHeader(LittleEndianReader& in, BmpHeaders& headers)
 {
-    headers.magic = in.U16();
     in.U32();  // file size
     headers.reserved1 = in.U16();
     headers.reserved2 = in.U16();
@@ -129,10 +129,13 @@ ERROR_CODE ImageFile::ReadBMP(Texture& texture, ContentFile& file, int scale)
 {
     LittleEndianReader in(file);
     BmpHeaders headers;
+    // A file that does not begin with the magic is something else, however short it is.
+    headers.magic = in.U16();
+    if (in.Failed()) return ReportTruncatedImage(file);
+    if (headers.magic != kMagic) return BaseError(ERROR_FILE, "not a bmp file");
     ReadFileHeader(in, headers);
     if (in.Failed()) return ReportTruncatedImage(file);
-    if (headers.magic != kMagic || headers.reserved1 != 0 || headers.reserved2 != 0)
-        return BaseError(ERROR_FILE, "not a bmp file");
+    if (headers.reserved1 != 0 || headers.reserved2 != 0) return BaseError(ERROR_FILE, "not a bmp file");
     ReadInfoHeader(in, headers);
     if (in.Failed()) return ReportTruncatedImage(file);
     if (!IsPlain24Bit(headers)) return BaseError(ERROR_FILE, "only 24bit color is supported");

@@ -2,9 +2,9 @@
 
 #include "assets/Mesh.h"
 #include "assets/MeshPoint.h"
-#include "core/ErrorCode.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/ErrorCode.h>
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 #include "script/ResourceHeader.h"
 
 #include <deque>

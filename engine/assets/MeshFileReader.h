@@ -2,8 +2,8 @@
 
 #include "assets/Mesh.h"
 #include "core/Container.h"
-#include "core/ErrorCode.h"
-#include "core/Vector3.h"
+#include <vek/ErrorCode.h>
+#include <vek/Vector3.h>
 #include "script/Token.h"
 
 #include <cstddef>

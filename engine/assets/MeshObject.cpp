@@ -12,7 +12,7 @@
 #include "script/HostVariables.h"
 #include "script/ResourceCache.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "terrain/TerrainObject.h"
 #include "world/SceneNode.h"
 #include "world/World.h"

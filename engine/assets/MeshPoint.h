@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 
 // A named position in a mesh (from a directional light of the mesh file) that objects
 // attach things to. Names keep their first 10 characters.

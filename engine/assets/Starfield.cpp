@@ -9,7 +9,7 @@
 #include "script/ContentFile.h"
 #include "script/EngineServices.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/SceneNode.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "core/WorldAge.h"
 #include "script/ContentFile.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <cmath>
 #include <cstddef>

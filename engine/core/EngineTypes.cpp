@@ -1,4 +1,4 @@
-#include "core/EngineTypes.h"
+#include <vek/EngineTypes.h>
 
 #include <cstring>
 

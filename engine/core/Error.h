@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 
 // Reports a failure once, where it occurs: logs "*** ERROR: <code text> <detail>\n" as a
 // special message with the base-error flag, and returns code unchanged.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 
 // A 4x4 float matrix stored row by row. Points are row vectors: p' = p * M, so the
 // translation sits in the fourth row.

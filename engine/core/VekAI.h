@@ -14,6 +14,6 @@
 // reference: deleting the machine detaches it. The script command AIStateMachine { ... }
 // configures an attached machine (State, SetDriveThreshold, Transition).
 
-#include "core/Export.h"
+#include <vek/Export.h>
 #include "world/Entity.h"
 #include "world/StateMachine.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineTypes.h"
+#include <vek/EngineTypes.h>
 #include "host/ComponentDescriptor.h"
 
 // The factory of each component slot.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/Engine.h"
-#include "core/Export.h"
-#include "core/LinkedList.h"
+#include <vek/Engine.h>
+#include <vek/Export.h>
 #include "host/ComponentDescriptor.h"
+#include "core/LinkedList.h"
 #include "script/EngineServices.h"
 #include "script/PropertyTable.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LinkedList.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "sound/SoundManager.h"
 
 #include <AL/al.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 
 // One input event. Identifiers are those scripts name (see InputIdentifier.h): 0 when a
 // device was lost, 1 for mouse motion, 5 to 12 for mouse buttons, 13 and up for keys, -1

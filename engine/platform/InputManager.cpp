@@ -7,7 +7,7 @@
 #include "script/CommandTree.h"
 #include "script/EngineServices.h"
 #include "script/InputIdentifier.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <cstring>
 

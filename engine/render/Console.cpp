@@ -10,7 +10,7 @@
 #include "render/TextRenderer.h"
 #include "script/CommandTree.h"
 #include "script/EngineServices.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <cstring>
 

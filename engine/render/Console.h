@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/Vector4.h"
-#include "render/ScreenQuad.h"
+#include <vek/Vector4.h>
 #include "script/ConsoleComponent.h"
+#include "render/ScreenQuad.h"
 
 #include <cstddef>
 

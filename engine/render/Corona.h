@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Export.h"
+#include <vek/Export.h>
 #include "render/Billboard.h"
 #include "render/Lensflare.h"
 

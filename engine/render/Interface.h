@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Export.h"
+#include <vek/Export.h>
 #include "render/InterfaceCursor.h"
 #include "render/Widget.h"
 #include "render/WidgetPools.h"

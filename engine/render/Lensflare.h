@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ErrorCode.h"
-#include "core/Vector4.h"
+#include <vek/ErrorCode.h>
+#include <vek/Vector4.h>
 #include "render/PrimitiveInfo.h"
 #include "render/VertexArray.h"
 #include "script/BaseClass.h"

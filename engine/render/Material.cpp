@@ -4,7 +4,7 @@
 #include "core/Error.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vector4.h"
+#include <vek/Vector4.h>
 #include "render/RenderTypes.h"
 #include "script/BaseClass.h"
 

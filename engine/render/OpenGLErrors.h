@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 
 // Reads the OpenGL error state of the current context: ERROR_NONE when no error is
 // pending; otherwise reports the first error with label ("OpenGL: Invalid enum (label)",

@@ -7,7 +7,7 @@
 #include "render/Material.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/CameraComponent.h"
 #include "world/SceneNode.h"
 #include "world/World.h"

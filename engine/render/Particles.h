@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ErrorCode.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/ErrorCode.h>
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 #include "render/PrimitiveInfo.h"
 #include "render/VertexArray.h"
 #include "world/Object.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 #include "render/RenderTypes.h"
 
 #include <cstdint>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
+#include "script/EngineComponent.h"
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 #include "render/DisplayDefaults.h"
 #include "render/LightRecord.h"
 #include "render/PrimitiveInfo.h"
 #include "render/RenderBackend.h"
 #include "render/RenderTypes.h"
-#include "script/EngineComponent.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 #include "render/RenderBackend.h"
 
 // The renderer backends this build can create, by name (case ignored). "DIRECT3D" and

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "assets/BitmapFont.h"
-#include "core/Export.h"
+#include <vek/Export.h>
+#include "script/EngineComponent.h"
 #include "render/PrimitiveInfo.h"
 #include "render/RenderTypes.h"
 #include "render/TextSpec.h"
-#include "script/EngineComponent.h"
 
 #include <cstdint>
 #include <memory>

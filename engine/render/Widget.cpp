@@ -7,7 +7,7 @@
 #include "render/WidgetPools.h"
 #include "script/CommandTree.h"
 #include "script/EngineServices.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Export.h"
-#include "core/Vector4.h"
+#include <vek/Export.h>
+#include <vek/Vector4.h>
 #include "script/BaseClass.h"
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 #include "core/LinkedList.h"
 #include "script/ResourceHeader.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 // One parsed command: a name, its values in source order and a block of child commands.
 // A script file is one root CommandTree. Value and child nodes come from the library-wide

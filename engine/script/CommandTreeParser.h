@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 #include "script/CommandTree.h"
 #include "script/Tokenizer.h"
 

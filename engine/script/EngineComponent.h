@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/EngineTypes.h"
+#include <vek/EngineTypes.h>
 #include "script/BaseClass.h"
 
 // The base of the engine's eleven components. Each component lives in the slot its

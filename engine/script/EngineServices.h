@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/EngineTypes.h"
-#include "core/ErrorCode.h"
-#include "core/Vector3.h"
+#include <vek/EngineTypes.h>
+#include <vek/ErrorCode.h>
+#include <vek/Vector3.h>
 
 template <typename T>
 class LinkedList;

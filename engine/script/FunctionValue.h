@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/Value.h"
+#include <vek/Value.h>
 
 // A value that changes with time t: a vector (a, b, c, d), as written with FUNC(a, b, c, d),
 // gives a·sin(b·t) + c·t + d; a float or integer v gives v·t; any other kind gives 0.

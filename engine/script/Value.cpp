@@ -1,4 +1,4 @@
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include "core/TextBuffer.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 #include "script/Tokenizer.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 // Reads the value that starts at the tokenizer's current token into value and leaves the
 // position on the last token the value used. Besides plain words, numbers and strings it

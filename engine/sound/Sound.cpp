@@ -3,7 +3,7 @@
 #include "core/Error.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/SceneNode.h"
 
 ObjectTypeInfo Sound::s_typeInfo{"Sound", &Sound::Create, &IdentifyNever, 0, 0};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "terrain/TerrainGrid.h"
 
 // The cells of a terrain grid that a segment's x-z projection meets, for the line test.

@@ -1,6 +1,6 @@
 #include "terrain/TerrainMesh.h"
 
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "render/VertexArray.h"
 #include "terrain/TerrainHeights.h"
 

@@ -11,7 +11,7 @@
 #include "script/ContentFile.h"
 #include "script/EngineServices.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "terrain/TerrainLineWalk.h"
 #include "world/Box.h"
 #include "world/LineTests.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "world/Box.h"
 #include "world/Frustum.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "script/EngineComponent.h"
 
 class CameraEffect;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "script/BaseClass.h"
 
 // A short disturbance of the camera's eye ("CameraEffect"): a sine of frequency and

@@ -5,7 +5,7 @@
 #include "core/TextBuffer.h"
 #include "platform/InputData.h"
 #include "script/CommandTree.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/BoundingVolume.h"
 #include "world/InputActions.h"
 #include "world/SceneNode.h"

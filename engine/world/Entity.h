@@ -1,9 +1,9 @@
 #pragma once
 
 #include "assets/MeshObject.h"
-#include "core/Export.h"
+#include <vek/Export.h>
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "script/BaseClassPtr.h"
 
 class StateMachine;

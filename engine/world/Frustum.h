@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 
 // Six planes (normal, offset w); a point p is inside a plane when n·p + w >= 0. Plane 0 is
 // the near plane, and its value for p is the distance of p in front of the viewer.

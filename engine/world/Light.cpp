@@ -3,7 +3,7 @@
 #include "core/Error.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/SceneNode.h"
 #include "world/World.h"
 

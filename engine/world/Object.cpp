@@ -6,7 +6,7 @@
 #include "script/CommandTree.h"
 #include "script/InputComponent.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/CameraComponent.h"
 #include "world/InterfaceComponent.h"
 #include "world/ObjectRepository.h"

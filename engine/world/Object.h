@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/Container.h"
-#include "core/ErrorCode.h"
-#include "core/Export.h"
+#include <vek/ErrorCode.h>
+#include <vek/Export.h>
 #include "core/LinkedList.h"
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "script/BaseClass.h"
 #include "script/BaseClassPtr.h"
 #include "world/ObjectTypeInfo.h"

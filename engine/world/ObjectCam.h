@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "world/Object.h"
 
 // An invisible object that orbits its host object at view_dist, looking at the host's

@@ -3,7 +3,7 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "core/Profiler.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "world/Object.h"
 #include "world/ObjectTypeInfo.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ErrorCode.h"
-#include "core/Vector3.h"
+#include <vek/ErrorCode.h>
+#include <vek/Vector3.h>
 
 // Scattering objects over a count x count grid by a density picture: cell (i, j) reads byte
 // 0 of the picture's pixel at column width x i / count, row height x j / count (in integers)

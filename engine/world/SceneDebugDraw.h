@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 
 class BoundingVolume;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 #include "core/LinkedList.h"
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "world/BoundingVolume.h"
 #include "world/CollisionInfo.h"
 #include "world/CollisionTestInfo.h"

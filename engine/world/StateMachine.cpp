@@ -2,7 +2,7 @@
 
 #include "core/Error.h"
 #include "script/CommandTree.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 namespace {
 

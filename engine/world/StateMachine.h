@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ErrorCode.h"
-#include "core/Export.h"
+#include <vek/ErrorCode.h>
+#include <vek/Export.h>
 #include "script/BaseClass.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/LinkedList.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "render/Environment.h"
 #include "script/EngineComponent.h"
 #include "world/CollisionInfo.h"

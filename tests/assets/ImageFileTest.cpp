@@ -166,6 +166,9 @@ TEST_F(ImageFileTest, PicturesOfOtherKindsAreRefusedWithTheirReason)
     const RefusedCase cases[] = {
         {"magic.bmp", Bmp{.magic = "MB"}.Bytes(), "not a bmp file"},
         {"reserved.bmp", Bmp{.reserved1 = 1}.Bytes(), "not a bmp file"},
+        // Shorter than a file header, but plainly something else.
+        {"text.bmp", "hello\n", "not a bmp file"},
+        {"other-magic.bmp", "PK", "not a bmp file"},
         {"palette.bmp", Bmp{.bitsPerPixel = 8}.Bytes(), "only 24bit color is supported"},
         {"rle.bmp", Bmp{.compression = 1}.Bytes(), "only 24bit color is supported"},
         {"planes.bmp", Bmp{.planes = 2}.Bytes(), "only 24bit color is supported"},

@@ -5,7 +5,7 @@
 #include "MeshFixtures.h"
 #include "assets/MasterMesh.h"
 #include "assets/MeshFileReader.h"
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 #include "script/ContentFile.h"
 #include "script/ResourceManager.h"
 

@@ -8,7 +8,7 @@
 #include "host/VekEngine.h"
 #include "e2e/ScratchDirectory.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <gtest/gtest.h>
 

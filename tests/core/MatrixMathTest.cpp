@@ -1,6 +1,6 @@
 #include "core/Matrix44.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 
 #include <gtest/gtest.h>
 

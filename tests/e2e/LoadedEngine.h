@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,35 @@ TEST(Runner, HelpDescribesTheOptions)
     EXPECT_TRUE(Contains(run.output, "Usage: vek [options] SCRIPT"));
     EXPECT_TRUE(Contains(run.output, "--until-exit"));
     EXPECT_TRUE(Contains(run.output, "Exit status:\n  0  the script ran and the log reported no error\n"));
+}
+
+TEST(Runner, VersionNamesTheProgramAndItsVersion)
+{
+    const ProgramResult run = RunProgram({kRunner, "--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string prefix = "vek ";
+    ASSERT_EQ(run.output.rfind(prefix, 0), 0u) << run.output;
+    const std::string version = run.output.substr(prefix.size());
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << run.output;
+    EXPECT_EQ(version.find_first_not_of("0123456789."), version.size() - 1) << run.output;
+    EXPECT_EQ(version.back(), '\n');
+}
+
+// Quiet runs print no log, but error lines and the error count still reach standard error.
+TEST(Runner, QuietShowsOnlyErrors)
+{
+    for (const char* option : {"-q", "--quiet"}) {
+        ProgramResult run = RunProgram({kRunner, option, "-C", kFixtures, "--until-exit", "--frame-time", "0.25", "countdown.vek"});
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, "");
+
+        run = RunProgram({kRunner, option, "-C", kFixtures, "errors.vek"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, "");
+        EXPECT_TRUE(Contains(run.errors, "*** ERROR: syntax error 'Bogus'\n")) << run.errors;
+        EXPECT_TRUE(Contains(run.errors, "vek: the run reported ")) << run.errors;
+    }
 }
 
 TEST(Runner, UsageErrorsExitWithTwo)

@@ -1,6 +1,6 @@
 #include "script/CommandTree.h"
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 #include "core/FilePrompt.h"
 #include "core/TextBuffer.h"
 #include "script/CommandTreeParser.h"

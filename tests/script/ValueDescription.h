@@ -1,6 +1,6 @@
 #pragma once
 
-#include "script/Value.h"
+#include <vek/Value.h>
 
 #include <cstdio>
 #include <string>

@@ -6,7 +6,7 @@
 #include "assets/ImageFile.h"
 #include "assets/Texture.h"
 #include "script/ResourceManager.h"
-#include "script/Value.h"
+#include <vek/Value.h>
 #include "terrain/TerrainObject.h"
 #include "world/Box.h"
 #include "world/Projectile.h"

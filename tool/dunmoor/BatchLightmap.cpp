@@ -2,8 +2,9 @@
 
 #include "EngineLibrary.h"
 #include "LightmapPath.h"
+#include "ProgressReport.h"
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,10 @@ const char BATCH_DEFAULT_ENVIRONMENT[] = "environment/default.vek";
 
 namespace {
 
-constexpr int kBarWidth = 40;
-
 // What the engine reports while the batch runs. The engine calls back on this thread only.
 struct BatchState {
-    bool terminal = false;
-    int lastPercent = -1;
+    std::optional<ProgressReport> progress;
     std::string lastError;
-    bool verbose = false;
 };
 
 BatchState g_state;
@@ -44,27 +41,12 @@ void KeepErrors(const char* text)
 
 void ShowProgress(float fraction)
 {
-    const int percent = static_cast<int>(fraction * 100.0f);
-    if (percent == g_state.lastPercent) return;
-    g_state.lastPercent = percent;
-    if (g_state.terminal) {
-        const int filled = percent * kBarWidth / 100;
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################", kBarWidth - filled, "",
-                     percent);
-    } else {
-        std::fprintf(stderr, "%d%%\n", percent);
-    }
-    std::fflush(stderr);
+    if (g_state.progress) g_state.progress->Show(fraction);
 }
 
 void FinishProgress(bool succeeded)
 {
-    if (g_state.terminal && g_state.lastPercent >= 0) {
-        if (succeeded) std::fprintf(stderr, "\r[%s] 100%%", "########################################");
-        std::fputc('\n', stderr);
-    } else if (succeeded) {
-        std::fputs("100%\n", stderr);
-    }
+    if (g_state.progress) g_state.progress->Finish(succeeded);
 }
 
 int Fail(const std::string& message)
@@ -82,6 +64,16 @@ std::string EngineReason(const char* fallback)
     return reason.empty() ? fallback : reason;
 }
 
+// Why path cannot be read as a file ("does not exist", "is not a file"); empty when it can.
+std::string FileProblem(const std::string& path)
+{
+    const QFileInfo info(QFile::decodeName(path.c_str()));
+    if (!info.exists()) return "does not exist";
+    if (!info.isFile()) return "is not a file";
+    if (!info.isReadable()) return "cannot be read";
+    return {};
+}
+
 std::string Absolute(const std::string& path)
 {
     return QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
@@ -94,7 +86,7 @@ int RunBatchLightmap(const BatchLightmapRequest& request)
     if (request.blurLevel < 0 || request.blurLevel > 20)
         return Fail("blur level " + std::to_string(request.blurLevel) + " for '" + request.heightmap + "' is not 0 to 20");
     const std::string heightmap = Absolute(request.heightmap);
-    if (!QFileInfo(QFile::decodeName(heightmap.c_str())).isFile()) return Fail("cannot read heightmap '" + heightmap + "'");
+    if (const std::string problem = FileProblem(heightmap); !problem.empty()) return Fail("heightmap '" + heightmap + "' " + problem);
     const std::string output = request.output.empty() ? LightmapPathFor(heightmap) : Absolute(request.output);
     for (const auto& [what, path] : {std::pair<const char*, const std::string&>{"heightmap", heightmap}, {"lightmap", output}}) {
         if (const std::optional<std::string> tooLong = TooLongForScripts(what, path))
@@ -105,7 +97,7 @@ int RunBatchLightmap(const BatchLightmapRequest& request)
     if (!library.Load(request.engineLibrary)) return Fail(library.FailureReason());
     Engine* engine = library.GetEngine();
     g_state = BatchState{};
-    g_state.terminal = isatty(STDERR_FILENO) != 0;
+    if (!request.quiet) g_state.progress.emplace(stderr, isatty(STDERR_FILENO) != 0);
     engine->SetLogCallback(KeepErrors);
     engine->SetContentDirectory(request.contentDirectory.c_str());
     engine->CreateComponent(WORLD, nullptr);
@@ -115,7 +107,8 @@ int RunBatchLightmap(const BatchLightmapRequest& request)
     const std::string environment = request.environment.empty()
         ? QFile::encodeName(QDir(QFile::decodeName(request.contentDirectory.c_str())).filePath(QLatin1String(BATCH_DEFAULT_ENVIRONMENT))).toStdString()
         : Absolute(request.environment);
-    if (!QFileInfo(QFile::decodeName(environment.c_str())).isFile()) return Fail("cannot read environment script '" + environment + "'");
+    if (const std::string problem = FileProblem(environment); !problem.empty())
+        return Fail("environment script '" + environment + "' " + problem);
     g_state.lastError.clear();
     const ERROR_CODE environmentResult = engine->RunScript(environment.c_str());
     if (environmentResult == ERROR_FILE || environmentResult == ERROR_SYNTAX)

@@ -6,8 +6,8 @@
 // [--blur N] [--output FILE]. It loads the engine library as the form does, but opens no
 // window and creates no GUI object: it makes a WORLD, runs the environment script (the
 // bundled default one when none is given), fills host variables 0 to 2 as step 3 does and
-// runs "GenerateLightmap.vek". Progress goes to standard error (a bar on a terminal, a line
-// per whole percent otherwise); the output path goes to standard output.
+// runs "GenerateLightmap.vek". Progress goes to standard error (a bar on a terminal, one
+// line of tens otherwise), unless quiet; the output path goes to standard output.
 struct BatchLightmapRequest {
     std::string heightmap;
     std::string environment;  // empty: the bundled default
@@ -15,6 +15,7 @@ struct BatchLightmapRequest {
     int blurLevel = 5;        // the form's initial blur level; 0 to 20
     std::string engineLibrary;
     std::string contentDirectory;
+    bool quiet = false;       // no progress; failures are still reported
 };
 
 // The bundled environment used when the request names none, relative to the content

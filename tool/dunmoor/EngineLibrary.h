@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 
 #include <string>
 

@@ -20,7 +20,8 @@
 namespace {
 
 const char PROGRAM_NAME[] = "Dunmoor";
-const char PROGRAM_VERSION[] = "1.0.0.1";
+// The program's own version, then the version of the project (and engine) it comes with.
+const char PROGRAM_VERSION[] = "1.0.0.1 (VekEngine " VEK_VERSION ")";
 
 // The content directory when the program's data cannot be found.
 const char WORKING_DIRECTORY[] = "./";
@@ -61,13 +62,14 @@ const QString LIGHTMAP_OPTION = QStringLiteral("lightmap");
 const QString ENVIRONMENT_OPTION = QStringLiteral("environment");
 const QString BLUR_OPTION = QStringLiteral("blur");
 const QString OUTPUT_OPTION = QStringLiteral("output");
+const QString QUIET_OPTION = QStringLiteral("quiet");
 
 void ConfigureParser(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "Turns a 24-bit heightmap bitmap into a lit terrain and a lightmap image with the Vek engine.\n\n"
         "With --lightmap it runs without a window: it writes the lightmap of the heightmap (by default beside it, "
-        "named <heightmap name>_lightmap.bmp), shows progress on standard error, prints the lightmap's path and "
+        "named <heightmap name>_lightmap.bmp), shows progress on standard error (unless --quiet), prints the lightmap's path and "
         "exits with 0, or with 1 and a message naming the file at fault."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -84,6 +86,8 @@ void ConfigureParser(QCommandLineParser& parser)
     parser.addOption(QCommandLineOption(OUTPUT_OPTION,
                                         QStringLiteral("With --lightmap: write the lightmap to <file> instead."),
                                         QStringLiteral("file")));
+    parser.addOption(QCommandLineOption({QStringLiteral("q"), QUIET_OPTION},
+                                        QStringLiteral("With --lightmap: show no progress, only failures.")));
 }
 
 bool AsksForLightmap(int argc, char** argv)
@@ -138,6 +142,7 @@ int MakeLightmap(int argc, char** argv)
     }
     request.engineLibrary = QFile::encodeName(parser.value(QStringLiteral("engine"))).toStdString();
     request.contentDirectory = ContentDirectory();
+    request.quiet = parser.isSet(QUIET_OPTION);
     return RunBatchLightmap(request);
 }
 

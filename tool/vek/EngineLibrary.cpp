@@ -7,13 +7,19 @@ namespace {
 
 constexpr char kLibraryName[] = "libVekEngine.so";
 
+// Next to the executable (the build tree), then where it is installed relative to it. The
+// run path would find the installed one too, but a sanitizer's dlopen wrapper hides it.
 std::string LibraryNextToExecutable()
 {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return {};
-    const std::filesystem::path candidate = executable.parent_path() / kLibraryName;
-    return std::filesystem::exists(candidate, error) ? candidate.string() : std::string();
+    for (const std::filesystem::path& directory :
+         {executable.parent_path(), executable.parent_path() / VEK_INSTALLED_LIBRARY_RELATIVE}) {
+        const std::filesystem::path candidate = directory / kLibraryName;
+        if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
+    }
+    return {};
 }
 
 } // namespace

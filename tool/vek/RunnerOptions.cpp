@@ -78,9 +78,16 @@ const char* RunnerUsage()
            "      --screenshot FILE   after the frames, save what the window shows as a\n"
            "                          24-bit BMP file (needs --window)\n"
            "  -l, --log-level LEVEL   forced, low, medium or high (default low)\n"
+           "  -q, --quiet             print neither the log nor progress; error lines still\n"
+           "                          go to standard error\n"
            "      --library PATH      the engine library to load (default: libVekEngine.so\n"
-           "                          next to this program, then the loader's search path)\n"
+           "                          next to this program, then in ../lib from it, then\n"
+           "                          on the loader's search path)\n"
            "  -h, --help              show this help\n"
+           "      --version           show the version\n"
+           "\n"
+           "Long computations (lightmaps) show their progress on standard error: a bar on a\n"
+           "terminal, else one line of tens (\"0...10...20...100 - done\").\n"
            "\n"
            "Exit status:\n"
            "  0  the script ran and the log reported no error\n"
@@ -91,6 +98,8 @@ const char* RunnerUsage()
            "  2  usage error\n"
            "  3  the engine ended in its failed state (TreatSeriousErrorsAsFatal)\n";
 }
+
+const char* RunnerVersion() { return "vek " VEK_VERSION "\n"; }
 
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& error)
 {
@@ -107,6 +116,10 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
         std::string value;
         if (argument == "-h" || argument == "--help") {
             options.showHelp = true;
+        } else if (argument == "--version") {
+            options.showVersion = true;
+        } else if (argument == "-q" || argument == "--quiet") {
+            options.quiet = true;
         } else if (argument == "-C" || argument == "--content-dir") {
             if (!takeValue(value)) return false;
             options.contentDirectories.push_back(value);
@@ -173,7 +186,7 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
         error = "--screenshot needs --window";
         return false;
     }
-    if (!options.showHelp && options.script.empty()) {
+    if (!options.showHelp && !options.showVersion && options.script.empty()) {
         error = "no script given";
         return false;
     }

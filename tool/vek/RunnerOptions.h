@@ -21,6 +21,8 @@ struct RunnerOptions {
     double frameTime = -1.0;     // fixed seconds per frame; negative: measure with the clock
     long framesPerSecond = 60;   // pace of clock-timed frames; 0: as fast as possible
     bool showHelp = false;
+    bool showVersion = false;
+    bool quiet = false;          // no log echo and no progress; error lines still go to stderr
     unsigned windowWidth = 0;    // with --window: the window's client size; 0: no window
     unsigned windowHeight = 0;
     std::string screenshot;      // BMP file written after the frames (needs a window)
@@ -30,3 +32,5 @@ struct RunnerOptions {
 bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::string& error);
 
 const char* RunnerUsage();
+// "vek 0.1.0": the program and the project version.
+const char* RunnerVersion();

@@ -2,6 +2,7 @@
 
 #include "EngineLibrary.h"
 #include "HostWindow.h"
+#include "ProgressReport.h"
 #include "RunnerOptions.h"
 
 #include <chrono>
@@ -9,11 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 bool g_printLog = true;
+bool g_quiet = false;
+std::optional<ProgressReport> g_progress;
 // Error lines the engine's log reported during the run. Engine() and component blocks go on
 // after a failing command and return success, so the log is where failures show.
 long g_errorCount = 0;
@@ -22,10 +27,20 @@ bool IsErrorLine(const char* text) { return std::strncmp(text, "*** ERROR:", 10)
 
 void PrintLogMessage(const char* text)
 {
-    if (IsErrorLine(text)) ++g_errorCount;
+    const bool error = IsErrorLine(text);
+    if (error) ++g_errorCount;
     if (!g_printLog) return;
+    if (g_quiet) {
+        if (error) std::fputs(text, stderr);
+        return;
+    }
     std::fputs(text, stdout);
     std::fflush(stdout);
+}
+
+void ShowProgress(float fraction)
+{
+    if (g_progress) g_progress->Show(fraction);
 }
 
 int ExitStatus(ERROR_CODE result, EngineState state)
@@ -108,6 +123,11 @@ int main(int argc, char** argv)
         std::fputs(RunnerUsage(), stdout);
         return 0;
     }
+    if (options.showVersion) {
+        std::fputs(RunnerVersion(), stdout);
+        return 0;
+    }
+    g_quiet = options.quiet;
 
     EngineLibrary library;
     if (!library.Load(options.library)) {
@@ -116,6 +136,10 @@ int main(int argc, char** argv)
     }
     Engine& engine = *library.GetEngine();
     engine.SetLogCallback(PrintLogMessage);
+    if (!options.quiet) {
+        g_progress.emplace(stderr, isatty(STDERR_FILENO) != 0);
+        engine.SetProgressCallback(ShowProgress);
+    }
 
     // The log level is an engine setting that scripts choose; the runner chooses it the same way.
     g_printLog = false;
@@ -138,6 +162,7 @@ int main(int argc, char** argv)
 
     const ERROR_CODE result = engine.RunScript(options.script.c_str());
     const EngineState state = TickFrames(engine, options, options.windowWidth != 0 ? &window : nullptr);
+    if (g_progress) g_progress->Finish(result == ERROR_NONE && state != ENGINE_FAILED);
 
     bool screenshotSaved = true;
     if (!options.screenshot.empty()) {

@@ -6,7 +6,7 @@
 //
 //     vek_ai_host LIBRARY MODULE
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 
 #include <dlfcn.h>
 

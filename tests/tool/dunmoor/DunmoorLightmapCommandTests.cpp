@@ -123,11 +123,8 @@ TEST(DunmoorLightmapCommand, WritesTheLightmapBesideTheHeightmapWithoutADisplay)
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
     const fs::path written = fs::path(directory.Path()) / "hills_lightmap.bmp";
     EXPECT_EQ(result.standardOutput, written.string() + "\n");
-    // Not a terminal: one line per whole percent, from 0 to 100.
-    const std::vector<std::string> progress = Lines(result.standardError);
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.front(), "0%");
-    EXPECT_EQ(progress.back(), "100%");
+    // Not a terminal: one short line of tens.
+    EXPECT_EQ(result.standardError, "0...10...20...30...40...50...60...70...80...90...100 - done\n");
 
     Picture lightmap;
     ASSERT_TRUE(ReadBmp(written, lightmap));
@@ -188,6 +185,52 @@ TEST(DunmoorLightmapCommand, FailuresNameTheFileAndExitNonZero)
     Picture kept;
     EXPECT_TRUE(ReadBmp(fs::path(directory.Path()) / "hills.bmp", kept));
     EXPECT_EQ(kept.bgr, Hills(8, 8).bgr);
+}
+
+TEST(DunmoorLightmapCommand, QuietShowsNoProgressButStillTheFailure)
+{
+    TemporaryDirectory directory;
+    WriteBmp(fs::path(directory.Path()) / "hills.bmp", Hills(8, 8));
+    ProgramRunResult result = RunProgram(Headless({"-q", "--lightmap", directory.Path() + "/hills.bmp"}));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardOutput, directory.Path() + "/hills_lightmap.bmp\n");
+
+    result = RunProgram(Headless({"--quiet", "--lightmap", directory.Path() + "/missing.bmp"}));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.standardError.find("missing.bmp"), std::string::npos) << result.standardError;
+}
+
+// Each failure says what is wrong with the file, not only which file it is.
+TEST(DunmoorLightmapCommand, FailuresNameTheirCause)
+{
+    TemporaryDirectory directory;
+    const std::string path = directory.Path();
+    std::ofstream(fs::path(path) / "notes.bmp") << "hello\n";
+    std::ofstream(fs::path(path) / "picture.bmp") << "GIF89a and more bytes than a bitmap's file header";
+    fs::create_directory(fs::path(path) / "folder.bmp");
+    WriteBmp(fs::path(path) / "hills.bmp", Hills(8, 8));
+    const struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--lightmap", path + "/missing.bmp"}, "dunmoor: heightmap '" + path + "/missing.bmp' does not exist"},
+        {{"--lightmap", path + "/folder.bmp"}, "dunmoor: heightmap '" + path + "/folder.bmp' is not a file"},
+        {{"--lightmap", path + "/notes.bmp"}, "dunmoor: no lightmap for '" + path + "/notes.bmp': file error not a bmp file"},
+        {{"--lightmap", path + "/picture.bmp"}, "dunmoor: no lightmap for '" + path + "/picture.bmp': file error not a bmp file"},
+        {{"--lightmap", path + "/hills.bmp", "--environment", path + "/none.vek"},
+         "dunmoor: environment script '" + path + "/none.vek' does not exist"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRunResult result = RunProgram(Headless(c.arguments));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 1) << c.message;
+        const std::vector<std::string> lines = Lines(result.standardError);
+        ASSERT_FALSE(lines.empty()) << c.message;
+        EXPECT_EQ(lines.back(), c.message);
+    }
 }
 
 TEST(DunmoorLightmapCommand, EnvironmentScriptsThatTouchTheRendererStillSucceed)

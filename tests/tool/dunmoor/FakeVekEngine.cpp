@@ -13,7 +13,7 @@
 //   FAKE_VEK_ERROR_ON      a script name; running it logs "*** ERROR: file error could not
 //                          open '<script>'" through the log callback
 
-#include "core/Engine.h"
+#include <vek/Engine.h>
 
 #include <cstdio>
 #include <cstdlib>

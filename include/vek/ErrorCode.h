@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vek/Export.h>
+
 // The result of every engine operation that can fail.
 enum ERROR_CODE : int {
     ERROR_NONE = 0,
@@ -13,4 +15,4 @@ enum ERROR_CODE : int {
 
 // The text an error line shows for a code: "no error", "" for a general failure, ...,
 // and "?" for anything outside 0 to 6.
-const char* ErrorCodeText(int code);
+VEK_API const char* ErrorCodeText(int code);

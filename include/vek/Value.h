@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/Vector3.h"
-#include "core/Vector4.h"
+#include <vek/Export.h>
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
 
 #include <cstddef>
 
@@ -32,12 +33,13 @@ struct VALUE {
 
     // Each setter replaces the whole value: its kind and that kind's field are set, the
     // other fields are cleared and argIndex becomes VALUE_ARG_NONE.
-    void SetInt(int value);
-    void SetFloat(float value);
-    void SetString(const char* value);       // cut to 127 characters
-    void SetIdentifier(const char* value);   // cut to 127 characters
-    void SetVector(const VECTOR4& value);
-    void Clear();
+    VEK_API void SetInt(int value);
+    VEK_API void SetFloat(float value);
+    VEK_API void SetString(const char* value);       // cut to 127 characters; null reads as empty
+    VEK_API void SetIdentifier(const char* value);   // cut to 127 characters; null reads as empty
+    VEK_API void SetVector(const VECTOR4& value);
+    // Back to an empty identifier.
+    VEK_API void Clear();
 };
 
 static_assert(sizeof(VALUE) == 160, "VALUE is part of the host interface");
@@ -45,4 +47,4 @@ static_assert(offsetof(VALUE, text) == 28 && offsetof(VALUE, argIndex) == 156, "
 
 // The engine's reading of a boolean text: true exactly for "Y", "y", "t", and "TRUE", "YES",
 // "ON" in any case.
-bool IsTrue(const char* text);
+VEK_API bool IsTrue(const char* text);

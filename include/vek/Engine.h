@@ -5,11 +5,12 @@
 // operations below. Their order is the library's binary interface: do not reorder, insert
 // or add virtual members (not even a destructor) before them.
 
-#include "core/EngineTypes.h"
-#include "core/ErrorCode.h"
-#include "core/Vector3.h"
-#include "core/Vector4.h"
-#include "script/Value.h"
+#include <vek/EngineTypes.h>
+#include <vek/ErrorCode.h>
+#include <vek/Export.h>
+#include <vek/Vector3.h>
+#include <vek/Vector4.h>
+#include <vek/Value.h>
 
 class EngineComponent;
 class Renderer;
@@ -84,7 +85,10 @@ protected:
     Engine& operator=(const Engine&) = delete;
 };
 
-// The entry point a host looks up with dlsym.
+// The entry point: the engine the library made as it was loaded (owned by the library,
+// destroyed as it is unloaded). A host that links the library calls it directly, one that
+// loads it with dlopen looks "GetVekInstance" up as GetVekInstanceFunction.
+extern "C" VEK_API Engine* GetVekInstance();
 using GetVekInstanceFunction = Engine* (*)();
 
 // A host may install its own file prompt (the desktop program shows its file dialog). It
@@ -93,3 +97,5 @@ using GetVekInstanceFunction = Engine* (*)();
 using FilePromptFunction = int (*)(const char* title, const char* filterName, const char* pattern,
                                    const char* initialDirectory, char* out, int outSize);
 using SetFilePromptFunction = void (*)(FilePromptFunction prompt);
+// Installs prompt (null: back to the engine's own); the function behind "VekSetFilePrompt".
+extern "C" VEK_API void VekSetFilePrompt(FilePromptFunction prompt);

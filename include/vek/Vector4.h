@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vector3.h"
+#include <vek/Vector3.h>
 
 // Four floats: a homogeneous point, an RGBA colour (r, g, b, a) or a plane (normal, offset).
 struct VECTOR4 {

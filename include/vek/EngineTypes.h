@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vek/Export.h>
+
 // The component slots. The number is the slot index; the name is the script keyword.
 enum EngineComponentType : int {
     WINDOW = 0,
@@ -24,6 +26,6 @@ enum EngineState : int {
 };
 
 // The script keyword of a component type ("WINDOW" ... "SOUNDMANAGER"); null outside 0-10.
-const char* ComponentTypeName(int type);
-// Looks a keyword up (exact, case-sensitive).
-bool ParseComponentType(const char* name, EngineComponentType& type);
+VEK_API const char* ComponentTypeName(int type);
+// Looks a keyword up (exact, case-sensitive); false, type untouched, when it is none.
+VEK_API bool ParseComponentType(const char* name, EngineComponentType& type);

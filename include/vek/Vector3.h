@@ -28,6 +28,7 @@ struct VECTOR3 {
     void Normalize() { *this /= Length(); }
 
     // Rotates by the upper 3x3 part of m (row-vector convention); translation is ignored.
+    // For the engine's own use: MATRIX44 is not part of the host interface.
     VECTOR3 Rotated(const MATRIX44& m) const;
 };
 
