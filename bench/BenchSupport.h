@@ -3,7 +3,14 @@
 // Timing a hot path against its plain baseline in the same run, as every benchmark here
 // does. Hand-timed benchmarks keep the fastest of a few repetitions (the one the machine
 // disturbed least); Google Benchmark ones report through RatioReporter, which prints the
-// ratio of two of its benchmarks after the usual table.
+// ratio of two of its benchmarks after the usual table. Benchmarks of whole frames run the
+// engine with a window that shows nothing and a renderer backend that draws nothing.
+
+#include "host/VekEngine.h"
+#include "platform/Window.h"
+#include "render/PrimitiveInfo.h"
+#include "render/Renderer.h"
+#include "world/NullRenderBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,5 +64,54 @@ public:
 private:
     std::map<std::string, double> m_nanoseconds;
 };
+
+// A 640 x 480 window for the engine's bookkeeping; nothing is shown.
+class BenchWindow : public Window {
+public:
+    BenchWindow() : Window(640, 480) {}
+    const char* ClassName() const override { return "Bench window"; }
+    void* NativeHandle() const override { return nullptr; }
+    int EnterFullscreen(std::uint32_t, std::uint32_t) override { return 1; }
+    void LeaveFullscreen(std::uint32_t, std::uint32_t) override {}
+    void ApplyCursorState(int) override {}
+};
+
+// What a NullBackend's draw reads of the primitive info it is handed: the pointer itself, or
+// the last index, which the work feeding the draw has to have written.
+enum class Touch { INFO, LAST_INDEX };
+
+// A backend that draws nothing: every draw reads what it is handed and succeeds.
+template <Touch kTouch>
+class NullBackend : public NullRenderBackend {
+public:
+    const char* ClassName() const override { return "Null renderer"; }
+    int drawDynamicPrimitives(const PrimitiveInfo* info, int) override { return touch(info); }
+    int drawStaticPrimitives(const PrimitiveInfo* info, int) override { return touch(info); }
+
+private:
+    static int touch(const PrimitiveInfo* info)
+    {
+        if constexpr (kTouch == Touch::LAST_INDEX) benchmark::DoNotOptimize(info->indices[info->indexCount - 1]);
+        else benchmark::DoNotOptimize(info);
+        return 1;
+    }
+};
+
+// Makes the engine instance anew with a BenchWindow as its window component.
+inline VekEngine* StartEngineWithWindow()
+{
+    VekEngine::CreateInstance();
+    VekEngine* engine = VekEngine::Instance();
+    engine->SetComponentFactory(WINDOW, [](void*) -> EngineComponent* { return new BenchWindow; });
+    engine->CreateComponent(WINDOW, nullptr);
+    return engine;
+}
+
+// The renderer on the backend registered as "NULL"; null when it cannot be made.
+inline Renderer* CreateNullRenderer(VekEngine* engine)
+{
+    char backendName[] = "NULL";
+    return static_cast<Renderer*>(engine->CreateComponent(RENDERER, backendName));
+}
 
 } // namespace bench

@@ -27,16 +27,6 @@ constexpr int kPanels = 20;
 constexpr int kButtons = 10;
 constexpr int kWidgets = kPanels * (kButtons + 1);
 
-class BenchWindow : public Window {
-public:
-    BenchWindow() : Window(640, 480) {}
-    const char* ClassName() const override { return "Bench window"; }
-    void* NativeHandle() const override { return nullptr; }
-    int EnterFullscreen(std::uint32_t, std::uint32_t) override { return 1; }
-    void LeaveFullscreen(std::uint32_t, std::uint32_t) override {}
-    void ApplyCursorState(int) override {}
-};
-
 // The baseline in the WORLD slot: prebuilt quads with their rectangles.
 class PlainQuads : public EngineComponent {
 public:
@@ -129,16 +119,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    VekEngine::CreateInstance();
-    VekEngine* engine = VekEngine::Instance();
-    engine->SetComponentFactory(WINDOW, [](void*) -> EngineComponent* { return new BenchWindow; });
-    engine->SetComponentFactory(WORLD, [](void*) -> EngineComponent* { return new PlainQuads; });
     Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new NullRenderBackend; });
-    char backendName[] = "NULL";
-    engine->CreateComponent(WINDOW, nullptr);
+    VekEngine* engine = bench::StartEngineWithWindow();
+    engine->SetComponentFactory(WORLD, [](void*) -> EngineComponent* { return new PlainQuads; });
     g_plain = static_cast<PlainQuads*>(engine->CreateComponent(WORLD, nullptr));
     g_interface = static_cast<Interface*>(engine->CreateComponent(INTERFACE, nullptr));
-    if (engine->CreateComponent(RENDERER, backendName) == nullptr || g_plain == nullptr || g_interface == nullptr) {
+    if (bench::CreateNullRenderer(engine) == nullptr || g_plain == nullptr || g_interface == nullptr) {
         std::fprintf(stderr, "could not set up the interface\n");
         return 1;
     }

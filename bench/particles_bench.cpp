@@ -28,26 +28,6 @@ namespace {
 constexpr std::uint32_t kParticles = 10000;
 constexpr float kFrame = 0.016f;
 
-class NullBackend : public NullRenderBackend {
-public:
-    const char* ClassName() const override { return "Null renderer"; }
-    int drawDynamicPrimitives(const PrimitiveInfo* info, int) override
-    {
-        benchmark::DoNotOptimize(info->indices[info->indexCount - 1]);
-        return 1;
-    }
-};
-
-class BenchWindow : public Window {
-public:
-    BenchWindow() : Window(640, 480) {}
-    const char* ClassName() const override { return "Bench window"; }
-    void* NativeHandle() const override { return nullptr; }
-    int EnterFullscreen(std::uint32_t, std::uint32_t) override { return 1; }
-    void LeaveFullscreen(std::uint32_t, std::uint32_t) override {}
-    void ApplyCursorState(int) override {}
-};
-
 // An effect big enough for the benchmark, outside any world (no gravity, no node).
 class BenchEffect : public Particles {
 public:
@@ -80,7 +60,7 @@ void ParticlesFrame(benchmark::State& state)
 
 void PlainBaseline(benchmark::State& state)
 {
-    NullBackend backend;
+    bench::NullBackend<bench::Touch::LAST_INDEX> backend;
     BenchEffect effect;
     effect.Configure();
     std::vector<Particle> particles;
@@ -141,13 +121,10 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    VekEngine::CreateInstance();
-    VekEngine* engine = VekEngine::Instance();
-    engine->SetComponentFactory(WINDOW, [](void*) -> EngineComponent* { return new BenchWindow; });
-    Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new NullBackend; });
-    char backendName[] = "NULL";
-    engine->CreateComponent(WINDOW, nullptr);
-    if (engine->CreateComponent(RENDERER, backendName) == nullptr) {
+    Renderer::RegisterBackend(
+        "NULL", []() -> RenderBackend* { return new bench::NullBackend<bench::Touch::LAST_INDEX>; });
+    VekEngine* engine = bench::StartEngineWithWindow();
+    if (bench::CreateNullRenderer(engine) == nullptr) {
         std::fprintf(stderr, "could not set up the renderer\n");
         return 1;
     }

@@ -29,26 +29,6 @@ namespace {
 constexpr int SUBMISSIONS_PER_FRAME = 1000;
 
 // Does nothing, but keeps each draw from being optimised away.
-class NullBackend : public NullRenderBackend {
-public:
-    const char* ClassName() const override { return "Null renderer"; }
-    int drawDynamicPrimitives(const PrimitiveInfo* info, int) override
-    {
-        benchmark::DoNotOptimize(info);
-        return 1;
-    }
-};
-
-class BenchWindow : public Window {
-public:
-    BenchWindow() : Window(640, 480) {}
-    const char* ClassName() const override { return "Bench window"; }
-    void* NativeHandle() const override { return nullptr; }
-    int EnterFullscreen(std::uint32_t, std::uint32_t) override { return 1; }
-    void LeaveFullscreen(std::uint32_t, std::uint32_t) override {}
-    void ApplyCursorState(int) override {}
-};
-
 struct Scene {
     Scene()
     {
@@ -112,7 +92,7 @@ struct PlainEntry {
 
 void PlainBaseline(benchmark::State& state)
 {
-    NullBackend backend;
+    bench::NullBackend<bench::Touch::INFO> backend;
     std::vector<PlainEntry> opaque, transparent;
     opaque.reserve(SUBMISSIONS_PER_FRAME);
     transparent.reserve(SUBMISSIONS_PER_FRAME);
@@ -144,18 +124,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
-    VekEngine::CreateInstance();
-    VekEngine* engine = VekEngine::Instance();
-    engine->SetComponentFactory(WINDOW, [](void*) -> EngineComponent* { return new BenchWindow; });
-    engine->SetComponentFactory(WORLD, [](void*) -> EngineComponent* { return new SubmittingComponent; });
-    Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new NullBackend; });
+    Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new bench::NullBackend<bench::Touch::INFO>; });
     {
         Scene scene;
         g_scene = &scene;
-        char backendName[] = "NULL";
-        engine->CreateComponent(WINDOW, nullptr);
+        VekEngine* engine = bench::StartEngineWithWindow();
+        engine->SetComponentFactory(WORLD, [](void*) -> EngineComponent* { return new SubmittingComponent; });
         engine->CreateComponent(WORLD, nullptr);
-        if (engine->CreateComponent(RENDERER, backendName) == nullptr) {
+        if (bench::CreateNullRenderer(engine) == nullptr) {
             std::fprintf(stderr, "could not create the renderer\n");
             return 1;
         }

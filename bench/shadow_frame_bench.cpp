@@ -32,30 +32,6 @@ constexpr int OBJECT_COUNT = 200;
 constexpr int FRAMES = 20;
 constexpr int REPETITIONS = 5;
 
-class NullBackend : public NullRenderBackend {
-public:
-    int drawDynamicPrimitives(const PrimitiveInfo* info, int) override
-    {
-        benchmark::DoNotOptimize(info);
-        return 1;
-    }
-    int drawStaticPrimitives(const PrimitiveInfo* info, int) override
-    {
-        benchmark::DoNotOptimize(info);
-        return 1;
-    }
-};
-
-class BenchWindow : public Window {
-public:
-    BenchWindow() : Window(640, 480) {}
-    const char* ClassName() const override { return "Bench window"; }
-    void* NativeHandle() const override { return nullptr; }
-    int EnterFullscreen(std::uint32_t, std::uint32_t) override { return 1; }
-    void LeaveFullscreen(std::uint32_t, std::uint32_t) override {}
-    void ApplyCursorState(int) override {}
-};
-
 // A sphere of radius 2 with shared vertices: 16 segments, 8 rings, 224 triangles.
 mesh_fixture::FileObject Ball()
 {
@@ -143,13 +119,9 @@ struct Measurement {
 
 Measurement MeasureFrames(const Variant& variant, const std::filesystem::path& content)
 {
-    VekEngine::CreateInstance();
-    VekEngine* engine = VekEngine::Instance();
-    engine->SetComponentFactory(WINDOW, [](void*) -> EngineComponent* { return new BenchWindow; });
+    VekEngine* engine = bench::StartEngineWithWindow();
     engine->SetContentDirectory(content.c_str());
-    engine->CreateComponent(WINDOW, nullptr);
-    char backendName[] = "NULL";
-    auto* renderer = static_cast<Renderer*>(engine->CreateComponent(RENDERER, backendName));
+    Renderer* renderer = bench::CreateNullRenderer(engine);
     Measurement measurement;
     if (renderer == nullptr) {
         std::fprintf(stderr, "could not create the renderer\n");
@@ -182,7 +154,7 @@ void PrintRatio(const char* label, const Measurement& measured, const Measuremen
 
 int main()
 {
-    Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new NullBackend; });
+    Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new bench::NullBackend<bench::Touch::INFO>; });
     const std::filesystem::path content =
         std::filesystem::temp_directory_path() / ("vek_shadow_frame_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(content);

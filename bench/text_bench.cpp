@@ -33,26 +33,6 @@ constexpr int kLines = 20;
 constexpr int kGlyphsPerLine = 50;
 constexpr int kGlyphs = kLines * kGlyphsPerLine;
 
-class NullBackend : public NullRenderBackend {
-public:
-    const char* ClassName() const override { return "Null renderer"; }
-    int drawDynamicPrimitives(const PrimitiveInfo* info, int) override
-    {
-        benchmark::DoNotOptimize(info->indices[info->indexCount - 1]);
-        return 1;
-    }
-};
-
-class BenchWindow : public Window {
-public:
-    BenchWindow() : Window(640, 480) {}
-    const char* ClassName() const override { return "Bench window"; }
-    void* NativeHandle() const override { return nullptr; }
-    int EnterFullscreen(std::uint32_t, std::uint32_t) override { return 1; }
-    void LeaveFullscreen(std::uint32_t, std::uint32_t) override {}
-    void ApplyCursorState(int) override {}
-};
-
 // Glyphs of 5 to 12 pixels by 16 in a 256 x 256 picture.
 float GlyphWidthPixels(int index) { return 5.0f + static_cast<float>(index % 8); }
 
@@ -106,7 +86,7 @@ void TextFrame(benchmark::State& state)
 
 void PlainBaseline(benchmark::State& state)
 {
-    NullBackend backend;
+    bench::NullBackend<bench::Touch::LAST_INDEX> backend;
     const std::vector<std::string> lines = Lines();
     std::unique_ptr<VertexArray> vertices;
     CreateVertexArray(vertices, "VERTEX2D1", VertexFlags::SCREEN_POSITION);
@@ -170,13 +150,10 @@ int main(int argc, char** argv)
     const std::string font = (directory / "bench").string();
     WriteFontPair(font);
 
-    VekEngine::CreateInstance();
-    VekEngine* engine = VekEngine::Instance();
-    engine->SetComponentFactory(WINDOW, [](void*) -> EngineComponent* { return new BenchWindow; });
-    Renderer::RegisterBackend("NULL", []() -> RenderBackend* { return new NullBackend; });
-    char backendName[] = "NULL";
-    engine->CreateComponent(WINDOW, nullptr);
-    if (engine->CreateComponent(RENDERER, backendName) == nullptr || engine->CreateComponent(TEXTRENDERER, nullptr) == nullptr ||
+    Renderer::RegisterBackend(
+        "NULL", []() -> RenderBackend* { return new bench::NullBackend<bench::Touch::LAST_INDEX>; });
+    VekEngine* engine = bench::StartEngineWithWindow();
+    if (bench::CreateNullRenderer(engine) == nullptr || engine->CreateComponent(TEXTRENDERER, nullptr) == nullptr ||
         TextRenderer::Get()->LoadFont(font.c_str()) < 0) {
         std::fprintf(stderr, "could not set up the text renderer\n");
         return 1;

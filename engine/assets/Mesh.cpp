@@ -91,6 +91,7 @@ void Mesh::FinalizeGroups()
         group.info->indices = m_indices.data();
         group.info->indexCount = indexEnd;
         if (group.info.get() != first) group.info->sharedSource = first;
+        group.drawable = IsDrawable(group.info.get()) != 0;
     }
     SetStatic(first);
 }
@@ -115,8 +116,8 @@ void Mesh::Draw(Renderer* renderer, const std::vector<Material*>& materials, int
 void Mesh::AddShadows(ShadowManager* manager) const
 {
     for (const MaterialGroup& group : m_groups) {
+        if (!group.drawable) continue;
         const PrimitiveInfo* info = group.info.get();
-        if (info == nullptr || IsDrawable(info) == 0) continue;
         manager->AddShadowVolume(m_vertices.get(), info->indices, info->firstIndex, info->primitiveCount);
     }
 }

@@ -29,6 +29,9 @@ static_assert(sizeof(MeshVertex) == 32, "MeshVertex is 32 bytes");
 struct MaterialGroup {
     std::uint32_t materialId = 0;
     OwnedPrimitiveInfo info;
+    // IsDrawable of info, taken once the groups are final: Transform keeps every index and
+    // the vertex count, so the verdict holds for the mesh's life.
+    bool drawable = false;
 };
 
 // One object of a mesh file: a VERTEX3D1 vertex array, a triangle index list and one
@@ -58,7 +61,8 @@ public:
     // after giving that material's layers the animation value.
     void Draw(Renderer* renderer, const std::vector<Material*>& materials, int bucket, float sortKey,
               float animation) const;
-    // Hands the shadow manager each material group's triangles for the shadow volume.
+    // Hands the shadow manager the triangles of each drawable material group for the shadow
+    // volume.
     void AddShadows(ShadowManager* manager) const;
     // Positions by m; normals by the inverse transpose of m's 3x3 part, renormalised; the
     // winding reversed where m mirrors (negative determinant); the device copy rebuilt.

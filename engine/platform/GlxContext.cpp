@@ -4,6 +4,11 @@
 #include "platform/X11ErrorTrap.h"
 
 #include <GL/glx.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,6 +19,33 @@ void LogFailure(const char* step, unsigned long window, X11ErrorTrap& trap)
 }
 
 XVisualInfo* AsVisualInfo(void* visual) { return static_cast<XVisualInfo*>(visual); }
+
+// Mesa's driver and its GL dispatch library keep process-wide state (the entry points asked
+// for, the driver's screen caches) that they never free. Keeping them loaded for the life of
+// the process, as a host linked with OpenGL does, leaves that state reachable after the
+// engine is unloaded instead of orphaning it. Other vendors' libraries are left alone.
+bool IsMesaLibrary(const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    return name.starts_with("libglapi.so") || name.starts_with("libgallium") || name.find("_dri.so") != std::string::npos;
+}
+
+void KeepMesaLoaded()
+{
+    static const bool kept = [] {
+        std::vector<std::string> mesa;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* found) {
+                if (info->dlpi_name != nullptr && IsMesaLibrary(info->dlpi_name))
+                    static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+                return 0;
+            },
+            &mesa);
+        for (const std::string& path : mesa) dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    static_cast<void>(kept);
+}
 
 } // namespace
 
@@ -78,6 +110,7 @@ bool GlxContext::CreateContext()
         m_context = nullptr;
         return false;
     }
+    KeepMesaLoaded();
     return true;
 }
 

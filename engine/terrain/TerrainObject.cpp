@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Profiler.h"
 #include "render/Material.h"
+#include "host/VekEngine.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "script/ContentFile.h"
@@ -26,9 +27,6 @@ namespace {
 int IdentifyAlways(Object* /*object*/, VALUE* /*value*/) { return 1; }
 
 bool IsKind(const VALUE* value, VALUE_KIND kind) { return value != nullptr && value->kind == kind; }
-
-// Terrain comes last among the opaque geometry of its bucket.
-constexpr float kTerrainSortKey = 1e38f;
 
 ERROR_CODE ReadHeightmap(const char* fileName, Texture& heightmap)
 {
@@ -84,9 +82,7 @@ Object* TerrainObject::Create() { return new TerrainObject(); }
 
 unsigned long TerrainObject::GetBitCode() { return s_typeInfo.typeBit; }
 
-TerrainObject::TerrainObject() = default;
-
-TerrainObject::~TerrainObject() { releaseMesh(); }
+TerrainObject::TerrainObject() : GridSurfaceObject("Terrain") {}
 
 // --- Life cycle -----------------------------------------------------------------------------
 
@@ -111,34 +107,10 @@ void TerrainObject::addProperties()
 
 void TerrainObject::Activate(World* world, Container<Object*>* container, Object* creator)
 {
-    Object::Activate(world, container, creator);
-    SetFlag(VISIBLE, 1);
-    SetFlag(COLLIDABLE, 1);
-    m_material = Material::CreateMaterial();
-    releaseMesh();
+    GridSurfaceObject::Activate(world, container, creator);
     resetSettings();
-    if (SceneNode* node = GetSceneNode()) {
-        node->SetVisBoundingType(BOUNDING_BOX);
-        node->SetLocalBOX(MakeBox({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}));
-    }
     addProperties();
 }
-
-void TerrainObject::Cleanup()
-{
-    m_material = nullptr;
-    releaseMesh();
-    Object::Cleanup();
-}
-
-void TerrainObject::releaseMesh()
-{
-    m_primitive.reset();  // leaves the resource manager's list before its arrays go
-    m_vertices.reset();
-    m_indices = {};
-}
-
-void TerrainObject::SetTransform(const MATRIX44& /*transform*/) {}
 
 // --- Building -------------------------------------------------------------------------------
 
@@ -153,17 +125,6 @@ void TerrainObject::doubleTesselationForHardware(std::uint32_t width, std::uint3
     }
     Vek::Log::Message(Vek::LOG_LOW, "\t(terrain tesselation %d not doubled: the grid would pass %lld vertices)\n",
                       tesselation, static_cast<long long>(TERRAIN_MAX_VERTICES));
-}
-
-ERROR_CODE TerrainObject::ensurePrimitiveInfo()
-{
-    if (m_vertices == nullptr) {
-        const ERROR_CODE created = CreateVertexArray(m_vertices, "VERTEX3D2", VertexFlags::POSITION);
-        if (created != ERROR_NONE) return created;
-    }
-    if (m_primitive == nullptr) m_primitive = CreateOwnedPrimitiveInfo();
-    m_primitive->primitiveCount = 0;
-    return ERROR_NONE;
 }
 
 void TerrainObject::setBoundingBox(float highest)
@@ -204,28 +165,9 @@ ERROR_CODE TerrainObject::BuildFromHeightmap(const Texture& heightmap)
 
     m_grid = grid;
     const float highest = BuildTerrainMesh(heightmap, grid, m_settings, *m_vertices, m_indices, HEIGHTS_FAST);
-    PrimitiveInfo& info = *m_primitive;
-    info.vertexArray = m_vertices.get();
-    info.indices = m_indices.data();
-    info.indexCount = static_cast<std::uint32_t>(m_indices.size());
-    info.firstIndex = 0;
-    info.primitiveCount = info.indexCount - 2;
-    info.primitiveType = PRIMITIVE_TRIANGLESTRIP;
     setBoundingBox(highest);
-    SetStatic(&info);
+    publishStrip();
     return ERROR_NONE;
-}
-
-// --- Drawing --------------------------------------------------------------------------------
-
-void TerrainObject::drawThisObject(Renderer* renderer)
-{
-    ProfileScope scope(PROFILE_MEDIUM, "Terrain");
-    if (renderer == nullptr) return;
-    renderer->ClearObjectLights();
-    if (SceneNode* node = GetSceneNode()) renderer->SetTransform(TRANSFORM_WORLD, node->GetWorldTransform());
-    if (m_primitive != nullptr && m_primitive->primitiveCount != 0)
-        renderer->Submit(RENDERBUCKET_TERRAIN, m_primitive.get(), m_material, kTerrainSortKey);
 }
 
 // --- Line test ------------------------------------------------------------------------------
@@ -249,7 +191,7 @@ int TerrainObject::testCell(int column, int row, const VECTOR3& a, const VECTOR3
 int TerrainObject::TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit)
 {
     SceneNode* node = GetSceneNode();
-    if (m_primitive == nullptr || m_primitive->primitiveCount == 0 || node == nullptr) return 0;
+    if (!hasMesh() || node == nullptr) return 0;
     const VECTOR3 origin = node->GetWorldPosition();
     const VECTOR3 a = start - origin;
     const VECTOR3 b = end - origin;
@@ -284,11 +226,8 @@ ERROR_CODE TerrainObject::AddObjects(const char* scriptFile, const char* picture
 ERROR_CODE TerrainObject::executeCommandTree(CommandTree* command)
 {
     if (command->IsAssignment()) return Object::executeCommandTree(command);
+    if (executeMaterialBlock(command)) return ERROR_NONE;
     const int count = command->ValueCount();
-    if (count == 0 && Is(command, "Material")) {
-        if (m_material != nullptr) m_material->ExecuteCommandTrees(command->Children());
-        return ERROR_NONE;
-    }
     if (count == 1 && Is(command, "GenerateFromHeightmap") && IsKind(command->Value(0), VALUE_STRING))
         return GenerateFromHeightmap(command->Value(0)->text);
     if (count == 3 && Is(command, "AddObjects") && IsKind(command->Value(0), VALUE_STRING) &&

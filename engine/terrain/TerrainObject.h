@@ -3,46 +3,36 @@
 #include <vek/ErrorCode.h>
 #include "render/PrimitiveInfo.h"
 #include "render/VertexArray.h"
+#include "terrain/GridSurfaceObject.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainMesh.h"
-#include "world/Object.h"
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 class Environment;
-class Material;
 class Texture;
 
 // The world object "TerrainObject": a regular grid of triangles built from a heightmap
 // picture, lying in the x-z plane from its node's position toward +x and +z with heights
 // along +y. Heightmap columns run along +x; memory row 0 lies at the far (+z) edge.
 //
-// Rules:
-// - Activate gives the terrain a new material from the material pool (never released by
-//   the terrain) and resets every setting; GenerateFromHeightmap builds the mesh, and each
-//   later build replaces it in the same primitive info. Until the first build the terrain
-//   draws nothing and its line test hits nothing.
+// Rules (besides those of GridSurfaceObject):
+// - Activate resets every setting; GenerateFromHeightmap builds the mesh. Until the first
+//   build the terrain draws nothing and its line test hits nothing.
 // - A failed build leaves the mesh that was there before.
-// - The terrain never rotates or scales (SetTransform does nothing).
 // - Script properties: max_height, size, sample_radius (float), tesselation,
 //   uv_tesselation0, uv_tesselation1 (integer).
-class TerrainObject : public Object {
+class TerrainObject : public GridSurfaceObject {
 public:
     TerrainObject();
-    ~TerrainObject() override;
 
-    // Forgets the material and releases the mesh; then Object::Cleanup.
-    void Cleanup() override;
     ObjectTypeInfo* GetTypeInfo() override { return &s_typeInfo; }
-    // CLASSIFICATION_TERRAIN: projectiles that hit the terrain raise "TERRAIN_IMPACT".
-    CLASSIFICATION Classification() const override { return CLASSIFICATION_TERRAIN; }
+    // Classification CLASSIFICATION_TERRAIN: projectiles that hit the terrain raise
+    // "TERRAIN_IMPACT".
     void Activate(World* world, Container<Object*>* container, Object* creator) override;
     // 1 with the world hit point in *hit when the segment meets the top of a triangle: the
     // hit nearest the start.
     int TestLine(const VECTOR3& start, const VECTOR3& end, VECTOR3* hit) override;
-    void SetTransform(const MATRIX44& transform) override;
 
     // Builds the mesh from a picture file (relative to the content directory). Errors are
     // reported where they occur: file and picture errors (3), a tesselation below 1 or a grid
@@ -54,9 +44,6 @@ public:
     // chosen cell of a count x count grid, with the position (height 0) in host variable 0.
     ERROR_CODE AddObjects(const char* scriptFile, const char* pictureFile, int count);
 
-    Material* GetMaterial() const { return m_material; }
-    // Null before the first successful build.
-    const PrimitiveInfo* GetPrimitiveInfo() const { return m_primitive.get(); }
     const TerrainGrid& Grid() const { return m_grid; }
     int Tesselation() const { return m_settings.tesselation; }
     // The five settings of the build besides `size` (what the script properties hold).
@@ -76,24 +63,14 @@ public:
 
 protected:
     ERROR_CODE executeCommandTree(CommandTree* command) override;
-    // Submits the mesh to the terrain bucket with the node's world transform.
-    void drawThisObject(Renderer* renderer) override;
 
 private:
     void resetSettings();
     void addProperties();
     void doubleTesselationForHardware(std::uint32_t width, std::uint32_t height);
-    ERROR_CODE ensurePrimitiveInfo();
     void setBoundingBox(float highest);
-    void releaseMesh();
     int testCell(int column, int row, const VECTOR3& a, const VECTOR3& b, VECTOR3* hit);
 
-    Material* m_material = nullptr;  // owned by the material pool
-    // The mesh arrays come before the primitive info that points at them, so that the info
-    // leaves the resource manager's list before they go.
-    std::unique_ptr<VertexArray> m_vertices;
-    std::vector<std::uint16_t> m_indices;
-    OwnedPrimitiveInfo m_primitive;
     TerrainMeshSettings m_settings;
     float m_size = 100.0f;
     TerrainGrid m_grid;

@@ -2,9 +2,6 @@
 
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/Profiler.h"
-#include "render/Material.h"
-#include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "terrain/TerrainGrid.h"
 #include "terrain/TerrainMesh.h"
@@ -15,8 +12,6 @@
 
 namespace {
 
-// Water shares the terrain's place in its bucket: last among the opaque geometry.
-constexpr float kWaterSortKey = 1e38f;
 // The box reaches this far above the surface.
 constexpr float kBoxHeight = 10.0f;
 
@@ -28,9 +23,7 @@ ObjectTypeInfo WaterObject::s_typeInfo{"WaterObject", &WaterObject::Create, &Ide
 
 Object* WaterObject::Create() { return new WaterObject(); }
 
-WaterObject::WaterObject() = default;
-
-WaterObject::~WaterObject() { releaseMesh(); }
+WaterObject::WaterObject() : GridSurfaceObject("WaterObject") {}
 
 // --- Life cycle -----------------------------------------------------------------------------
 
@@ -55,34 +48,10 @@ void WaterObject::addProperties()
 
 void WaterObject::Activate(World* world, Container<Object*>* container, Object* creator)
 {
-    Object::Activate(world, container, creator);
-    SetFlag(VISIBLE, 1);
-    SetFlag(COLLIDABLE, 1);
-    m_material = Material::CreateMaterial();
-    releaseMesh();
+    GridSurfaceObject::Activate(world, container, creator);
     resetProperties();
-    if (SceneNode* node = GetSceneNode()) {
-        node->SetVisBoundingType(BOUNDING_BOX);
-        node->SetLocalBOX(MakeBox({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}));
-    }
     addProperties();
 }
-
-void WaterObject::Cleanup()
-{
-    m_material = nullptr;
-    releaseMesh();
-    Object::Cleanup();
-}
-
-void WaterObject::releaseMesh()
-{
-    m_primitive.reset();  // leaves the resource manager's list before its arrays go
-    m_vertices.reset();
-    m_indices = {};
-}
-
-void WaterObject::SetTransform(const MATRIX44& /*transform*/) {}
 
 // --- Building -------------------------------------------------------------------------------
 
@@ -116,17 +85,6 @@ ERROR_CODE WaterObject::shapeGrid(int* cellsX, int* cellsZ) const
     }
     *cellsX = static_cast<int>(x);
     *cellsZ = static_cast<int>(z);
-    return ERROR_NONE;
-}
-
-ERROR_CODE WaterObject::ensurePrimitiveInfo()
-{
-    if (m_vertices == nullptr) {
-        const ERROR_CODE created = CreateVertexArray(m_vertices, "VERTEX3D2", VertexFlags::POSITION);
-        if (created != ERROR_NONE) return created;
-    }
-    if (m_primitive == nullptr) m_primitive = CreateOwnedPrimitiveInfo();
-    m_primitive->primitiveCount = 0;
     return ERROR_NONE;
 }
 
@@ -172,29 +130,9 @@ ERROR_CODE WaterObject::Generate()
     placeVertices(larger / static_cast<float>(m_tesselation));
     BuildStripIndices(m_cellsX, m_cellsZ, m_indices);
     if (m_vertices->GetNormal(0) != nullptr) ComputeGridNormals(*m_vertices, m_cellsX, m_cellsZ);
-
-    PrimitiveInfo& info = *m_primitive;
-    info.vertexArray = m_vertices.get();
-    info.indices = m_indices.data();
-    info.indexCount = static_cast<std::uint32_t>(m_indices.size());
-    info.firstIndex = 0;
-    info.primitiveCount = info.indexCount - 2;
-    info.primitiveType = PRIMITIVE_TRIANGLESTRIP;
     setBoundingBox();
-    SetStatic(&info);
+    publishStrip();
     return ERROR_NONE;
-}
-
-// --- Drawing --------------------------------------------------------------------------------
-
-void WaterObject::drawThisObject(Renderer* renderer)
-{
-    ProfileScope scope(PROFILE_MEDIUM, "WaterObject");
-    if (renderer == nullptr) return;
-    renderer->ClearObjectLights();
-    if (SceneNode* node = GetSceneNode()) renderer->SetTransform(TRANSFORM_WORLD, node->GetWorldTransform());
-    if (m_primitive != nullptr && m_primitive->primitiveCount != 0)
-        renderer->Submit(RENDERBUCKET_TERRAIN, m_primitive.get(), m_material, kWaterSortKey);
 }
 
 // --- Script commands ------------------------------------------------------------------------
@@ -202,10 +140,7 @@ void WaterObject::drawThisObject(Renderer* renderer)
 ERROR_CODE WaterObject::executeCommandTree(CommandTree* command)
 {
     if (command->ValueCount() != 0) return Object::executeCommandTree(command);
-    if (Is(command, "Material")) {
-        if (m_material != nullptr) m_material->ExecuteCommandTrees(command->Children());
-        return ERROR_NONE;
-    }
+    if (executeMaterialBlock(command)) return ERROR_NONE;
     if (Is(command, "Generate")) return Generate();
     return Object::executeCommandTree(command);
 }

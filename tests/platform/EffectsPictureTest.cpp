@@ -6,7 +6,7 @@
 // screen line from the view centre through a light's image, and a star of a starfield placed
 // by a hand-made perspective camera.
 
-#include "EngineOnXFixture.h"
+#include "GlPictureFixture.h"
 
 #include "assets/StarDatabase.h"
 #include "assets/Starfield.h"
@@ -14,34 +14,24 @@
 #include "render/Billboard.h"
 #include "render/Lensflare.h"
 #include "render/Particles.h"
-#include "script/CommandTree.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-class EffectsPictureTest : public EngineOnXTest {
+class EffectsPictureTest : public GlPictureTest {
 protected:
-    static void Run(BaseClass& target, const char* text)
+    void SetUp() override
     {
-        CommandTree tree;
-        ASSERT_EQ(tree.Parse(text, static_cast<int>(std::strlen(text))), ERROR_NONE);
-        target.ExecuteCommandTrees(tree.Children());
-    }
-
-    // Every pixel of the rectangle equals color (one pixel of edge tolerance left out).
-    static void ExpectRectangle(const std::vector<std::uint32_t>& pixels, unsigned x0, unsigned x1, unsigned y0,
-                                unsigned y1, std::uint32_t color)
-    {
-        for (unsigned y = y0 + 1; y < y1; ++y)
-            for (unsigned x = x0 + 1; x < x1; ++x) ASSERT_EQ(At(pixels, x, y) & 0xFFFFFF, color) << "at " << x << "," << y;
+        GlPictureTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NE(OpenBlackRenderer(), nullptr) << LogText();
     }
 };
 
@@ -49,24 +39,19 @@ protected:
 
 TEST_F(EffectsPictureTest, ABillboardAndAFadedParticleShowTheirColoursWhereTheirQuadsLie)
 {
-    Renderer* renderer = OpenRenderer();
-    ASSERT_NE(renderer, nullptr) << LogText();
-    renderer->SetClearColor(VECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
     std::unique_ptr<Object> billboard(Billboard::Create());
     billboard->Activate(nullptr, nullptr, nullptr);
-    Run(*billboard, "B() { color = VECTOR(1, 0, 1, 1); SetDimensions(0.5, 1.0); }");
+    RunScript(*billboard, "B() { color = VECTOR(1, 0, 1, 1); SetDimensions(0.5, 1.0); }");
     std::unique_ptr<Object> effect(Particles::Create());
     effect->Activate(nullptr, nullptr, nullptr);
-    Run(*effect, "P() { speed = 0.0; mass = 0.0; size = 0.5; life = 4.0; ReleaseParticles(1, FALSE); }");
+    RunScript(*effect, "P() { speed = 0.0; mass = 0.0; size = 0.5; life = 4.0; ReleaseParticles(1, FALSE); }");
     effect->Update(1.0f);  // alpha 0.75: (0.75, 0.75, 0.75) added to the black
-    DrawingComponent::onDraw = [&](Renderer* drawing) {
+    const std::vector<std::uint32_t> pixels = FrameDrawing([&](Renderer* drawing) {
         drawing->SetTransform(TRANSFORM_VIEW, TranslationMatrix({-0.5f, 0.0f, 0.0f}));
         billboard->Draw(drawing);
         drawing->SetTransform(TRANSFORM_VIEW, TranslationMatrix({0.5f, 0.0f, 0.0f}));
         effect->Draw(drawing);
-    };
-    const std::vector<std::uint32_t> pixels = Frame();
-    DrawingComponent::onDraw = nullptr;
+    });
     // Clip x -0.75..-0.25 and 0.25..0.75 of a 64 x 48 window; the billboard's y -0.5..0.5,
     // the particle's -0.25..0.25.
     ExpectRectangle(pixels, 8, 24, 12, 36, 0xFF00FF);
@@ -77,9 +62,6 @@ TEST_F(EffectsPictureTest, ABillboardAndAFadedParticleShowTheirColoursWhereTheir
 
 TEST_F(EffectsPictureTest, ParticlesFadeInAndOutThroughKnownGreys)
 {
-    Renderer* renderer = OpenRenderer();
-    ASSERT_NE(renderer, nullptr) << LogText();
-    renderer->SetClearColor(VECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
     // Life 5, fading in over the first 0.5 of it and out after 0.6: at age 1 alpha 0.4, at
     // age 2 alpha 0.8, at age 3.8 alpha 1 - 0.8 / 2 = 0.6.
     const float ages[3] = {1.0f, 2.0f, 3.8f};
@@ -88,18 +70,16 @@ TEST_F(EffectsPictureTest, ParticlesFadeInAndOutThroughKnownGreys)
     for (float age : ages) {
         effects.emplace_back(Particles::Create());
         effects.back()->Activate(nullptr, nullptr, nullptr);
-        Run(*effects.back(), "P() { speed = 0.0; mass = 0.0; size = 0.5; life = 5.0; fade_in = 0.5; fade_point = 0.6; "
-                             "ReleaseParticles(1, FALSE); }");
+        RunScript(*effects.back(), "P() { speed = 0.0; mass = 0.0; size = 0.5; life = 5.0; fade_in = 0.5; "
+                                   "fade_point = 0.6; ReleaseParticles(1, FALSE); }");
         effects.back()->Update(age);
     }
-    DrawingComponent::onDraw = [&](Renderer* drawing) {
+    const std::vector<std::uint32_t> pixels = FrameDrawing([&](Renderer* drawing) {
         for (std::size_t i = 0; i < effects.size(); ++i) {
             drawing->SetTransform(TRANSFORM_VIEW, TranslationMatrix({offsets[i], 0.0f, 0.0f}));
             effects[i]->Draw(drawing);
         }
-    };
-    const std::vector<std::uint32_t> pixels = Frame();
-    DrawingComponent::onDraw = nullptr;
+    });
     // Clip x -0.875..-0.375, -0.25..0.25 and 0.375..0.875; y -0.25..0.25 of a 64 x 48 window.
     ExpectRectangle(pixels, 4, 20, 18, 30, 0x666666);
     ExpectRectangle(pixels, 24, 40, 18, 30, 0xCCCCCC);
@@ -110,9 +90,6 @@ TEST_F(EffectsPictureTest, ParticlesFadeInAndOutThroughKnownGreys)
 
 TEST_F(EffectsPictureTest, LensFlaresLieOnTheScreenLineFromTheCentreThroughTheLight)
 {
-    Renderer* renderer = OpenRenderer();
-    ASSERT_NE(renderer, nullptr) << LogText();
-    renderer->SetClearColor(VECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
     // Each flare's square has half an edge of 64 x 0.125 x 0.5 = 4 pixels.
     const char* const scripts[3] = {
         "F() { color = VECTOR(1, 0, 0, 1); size = 0.125; offset = 1.0; }",
@@ -122,15 +99,13 @@ TEST_F(EffectsPictureTest, LensFlaresLieOnTheScreenLineFromTheCentreThroughTheLi
     std::vector<std::unique_ptr<Lensflare>> flares;
     for (const char* script : scripts) {
         flares.push_back(std::make_unique<Lensflare>());
-        Run(*flares.back(), script);
+        RunScript(*flares.back(), script);
     }
     const VECTOR4 centre(32.0f, 24.0f, 0.5f, 1.0f);
     const VECTOR4 light(52.0f, 14.0f, 0.5f, 1.0f);
-    DrawingComponent::onDraw = [&](Renderer* drawing) {
+    const std::vector<std::uint32_t> pixels = FrameDrawing([&](Renderer* drawing) {
         for (const std::unique_ptr<Lensflare>& flare : flares) flare->Draw(drawing, centre, light);
-    };
-    const std::vector<std::uint32_t> pixels = Frame();
-    DrawingComponent::onDraw = nullptr;
+    });
     // Centres (52, 14) on the light, (42, 19) halfway, (12, 34) as far beyond the centre.
     ExpectRectangle(pixels, 48, 56, 10, 18, 0xFF0000);
     ExpectRectangle(pixels, 38, 46, 15, 23, 0x00FF00);
@@ -141,9 +116,6 @@ TEST_F(EffectsPictureTest, LensFlaresLieOnTheScreenLineFromTheCentreThroughTheLi
 
 TEST_F(EffectsPictureTest, AStarShowsItsClassColourWhereTheCameraSeesIt)
 {
-    Renderer* renderer = OpenRenderer();
-    ASSERT_NE(renderer, nullptr) << LogText();
-    renderer->SetClearColor(VECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("vek_picture_stars_" + std::to_string(getpid()) + ".db");
     // One K star of magnitude 3 at right ascension 90 degrees on the equator: on the sky
@@ -157,7 +129,7 @@ TEST_F(EffectsPictureTest, AStarShowsItsClassColourWhereTheCameraSeesIt)
     // keeps some blue.
     const std::string script = "S() { size_scale = 10.0; color_scale = 2.0; tint = VECTOR(1, 0, 1, 1); LoadStars(\"" +
                                file.string() + "\"); }";
-    Run(*field, script.c_str());
+    RunScript(*field, script);
     std::filesystem::remove(file);
     ASSERT_EQ(field->StarCount(), 1u) << LogText();
     // The eye looks along world +x (world z to the left), from a position the starfield
@@ -175,13 +147,11 @@ TEST_F(EffectsPictureTest, AStarShowsItsClassColourWhereTheCameraSeesIt)
     projection.m[2][3] = 1.0f;
     projection.m[3][2] = -1000.0f / 999.0f;
     projection.m[3][3] = 0.0f;
-    DrawingComponent::onDraw = [&](Renderer* drawing) {
+    const std::vector<std::uint32_t> pixels = FrameDrawing([&](Renderer* drawing) {
         drawing->SetTransform(TRANSFORM_PROJECTION, projection);
         drawing->SetTransform(TRANSFORM_VIEW, view);
         field->Draw(drawing);
-    };
-    const std::vector<std::uint32_t> pixels = Frame();
-    DrawingComponent::onDraw = nullptr;
+    });
     // Seen at view (0, 0, 100): clip x +-5 x 5 / 100 = +-0.25, y +-5 x 6.67 / 100 = +-0.33.
     ExpectRectangle(pixels, 24, 40, 16, 32, 0xFF0000);
     EXPECT_EQ(At(pixels, 20, 24) & 0xFFFFFF, 0u);

@@ -1,23 +1,16 @@
 // The interface and the console under the OPENGL renderer on a private Xvfb: widgets, a text
 // and the cursor land where their layout puts them; the open console is drawn over the top of
 // the window and typed into with real key presses.
-#include "EngineOnXFixture.h"
-#include "assets/BitmapFont.h"
-#include "assets/ImageFile.h"
+#include "GlPictureFixture.h"
 #include "platform/InputManager.h"
 #include "render/Console.h"
 #include "render/Interface.h"
 #include "render/TextRenderer.h"
-#include "script/CommandTree.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <thread>
-#include <unistd.h>
 
 // Xlib's window type would meet the engine's Window component: here it is XlibWindow.
 #define Window XlibWindow
@@ -26,68 +19,29 @@
 
 namespace {
 
-// Every glyph is the left top quarter of a white 16 x 16 picture: a solid square.
-void WriteSolidFont(const std::string& base)
-{
-    std::string table(BitmapFont::kFileSize, '\0');
-    auto put = [&table](std::size_t offset, std::uint32_t value) {
-        for (int index = 0; index < 4; ++index) table[offset + index] = static_cast<char>(value >> (8 * index));
-    };
-    put(0, 16);
-    put(4, 16);
-    put(8, 10);
-    for (std::size_t index = 0; index < 95; ++index) {
-        put(BitmapFont::kHeaderSize + index * 16 + 8, std::bit_cast<std::uint32_t>(0.5f));
-        put(BitmapFont::kHeaderSize + index * 16 + 12, std::bit_cast<std::uint32_t>(0.5f));
-    }
-    std::ofstream(base + ".fnt", std::ios::binary) << table;
-    Texture white(16, 16);
-    std::fill(white.pixels.begin(), white.pixels.end(), std::uint8_t{255});
-    ASSERT_EQ(ImageFile::WriteBMP(white, (base + ".bmp").c_str()), ERROR_NONE);
-}
-
-class InterfacePictureTest : public EngineOnXTest {
+class InterfacePictureTest : public GlPictureTest {
 protected:
     void SetUp() override
     {
-        EngineOnXTest::SetUp();
+        GlPictureTest::SetUp();
         if (IsSkipped()) return;
-        directory = std::filesystem::temp_directory_path() / ("vek_glui_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        WriteSolidFont((directory / "solid").string());
         display().Focus(hostWindow);
-        Renderer* renderer = OpenRenderer();
-        ASSERT_NE(renderer, nullptr) << LogText();
-        renderer->SetClearColor(VECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
+        ASSERT_NE(OpenBlackRenderer(), nullptr) << LogText();
         ASSERT_NE(engine->CreateComponent(INPUT, nullptr), nullptr);
         ASSERT_NE(engine->CreateComponent(TEXTRENDERER, nullptr), nullptr);
     }
-    void TearDown() override
-    {
-        EngineOnXTest::TearDown();
-        std::filesystem::remove_all(directory);
-    }
-    void Script(const std::string& text)
-    {
-        CommandTree tree;
-        ASSERT_EQ(tree.Parse(text.c_str(), static_cast<int>(text.size())), ERROR_NONE);
-        engine->ExecuteCommand(&tree);
-    }
-    std::string Font() const { return (directory / "solid").string(); }
-
-    std::filesystem::path directory;
 };
 
 // In the 64 x 48 window: a red quad over the top-left quarter holding a green one, a blue
 // 12-pixel text square at (48, 24), and the white 8-pixel cursor centred at (32, 24).
 TEST_F(InterfacePictureTest, WidgetsTextAndCursorLandWhereTheLayoutPutsThem)
 {
-    Script("Engine() { CreateComponent(INTERFACE) { TakeInputControl() ShowCursor(TRUE) Cursor() { size = 8; }"
+    RunEngineScript("Engine() { CreateComponent(INTERFACE) { TakeInputControl() ShowCursor(TRUE) Cursor() { size = 8; }"
            "  AddWidget(GRAPHIC) { SetRect(RECT(0, 0, 0.5, 0.5)) SetColor(COLOR(1, 0, 0, 1))"
            "    AddWidget(GRAPHIC) { SetRect(RECT(0.5, 0.5, 0.5, 0.5)) SetColor(COLOR(0, 1, 0, 1)) } }"
            "  AddWidget(TEXT) { text = \"A\"; SetRect(RECT(0.75, 0.5, 0, 0.25)) SetColor(COLOR(0, 0, 1, 1)) } } }");
     ASSERT_NE(VekEngine::GetComponent(INTERFACE), nullptr) << LogText();
-    static_cast<TextRenderer*>(VekEngine::GetComponent(TEXTRENDERER))->LoadFont(Font().c_str());
+    static_cast<TextRenderer*>(VekEngine::GetComponent(TEXTRENDERER))->LoadFont(SolidFont().c_str());
     Frame();
     const std::vector<std::uint32_t> pixels = Frame();
     struct Area {
@@ -112,7 +66,7 @@ TEST_F(InterfacePictureTest, WidgetsTextAndCursorLandWhereTheLayoutPutsThem)
 TEST_F(InterfacePictureTest, TheOpenConsoleTakesRealKeysAndDrawsItsLine)
 {
     if (!display().HasXTest()) GTEST_SKIP() << "no XTest";
-    Script("Engine() { CreateComponent(CONSOLE) { height = 1.0; UseFont(\"" + Font() + "\") ToggleConsole() } }");
+    RunEngineScript("Engine() { CreateComponent(CONSOLE) { height = 1.0; UseFont(\"" + SolidFont() + "\") ToggleConsole() } }");
     auto* console = static_cast<Console*>(VekEngine::GetComponent(CONSOLE));
     ASSERT_NE(console, nullptr) << LogText();
     ASSERT_GE(console->Font(), 0) << LogText();

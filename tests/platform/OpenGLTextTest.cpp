@@ -1,65 +1,20 @@
 // Text under the OPENGL renderer: glyphs land where the layout puts them, in their colour.
-#include "EngineOnXFixture.h"
-#include "assets/BitmapFont.h"
-#include "assets/ImageFile.h"
+#include "GlPictureFixture.h"
 #include "render/TextRenderer.h"
-#include "script/CommandTree.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 namespace {
 
-// Every glyph is the left top quarter of a white 16 x 16 picture: a solid square.
-void WriteSolidFont(const std::string& base)
-{
-    std::string table(BitmapFont::kFileSize, '\0');
-    auto put = [&table](std::size_t offset, std::uint32_t value) {
-        for (int index = 0; index < 4; ++index) table[offset + index] = static_cast<char>(value >> (8 * index));
-    };
-    put(0, 16);
-    put(4, 16);
-    put(8, 10);
-    for (std::size_t index = 0; index < 95; ++index) {
-        put(BitmapFont::kHeaderSize + index * 16 + 8, std::bit_cast<std::uint32_t>(0.5f));
-        put(BitmapFont::kHeaderSize + index * 16 + 12, std::bit_cast<std::uint32_t>(0.5f));
-    }
-    std::ofstream(base + ".fnt", std::ios::binary) << table;
-    Texture white(16, 16);
-    std::fill(white.pixels.begin(), white.pixels.end(), std::uint8_t{255});
-    ASSERT_EQ(ImageFile::WriteBMP(white, (base + ".bmp").c_str()), ERROR_NONE);
-}
-
-class OpenGLTextTest : public EngineOnXTest {
+class OpenGLTextTest : public GlPictureTest {
 protected:
-    void SetUp() override
-    {
-        EngineOnXTest::SetUp();
-        if (IsSkipped()) return;
-        directory = std::filesystem::temp_directory_path() / ("vek_gltext_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(directory);
-        WriteSolidFont((directory / "solid").string());
-    }
-    void TearDown() override
-    {
-        EngineOnXTest::TearDown();
-        std::filesystem::remove_all(directory);
-    }
     TextRenderer* OpenTextRenderer()
     {
-        Renderer* renderer = OpenRenderer();
-        if (renderer == nullptr) return nullptr;
-        renderer->SetClearColor(VECTOR4(0.0f, 0.0f, 0.0f, 1.0f));
+        if (OpenBlackRenderer() == nullptr) return nullptr;
         auto* text = static_cast<TextRenderer*>(engine->CreateComponent(TEXTRENDERER, nullptr));
-        if (text == nullptr || text->LoadFont((directory / "solid").string().c_str()) < 0) return nullptr;
+        if (text == nullptr || text->LoadFont(SolidFont().c_str()) < 0) return nullptr;
         return text;
     }
-
-    std::filesystem::path directory;
 };
 
 TEST_F(OpenGLTextTest, GlyphIsDrawnInItsColourWhereTheLayoutPutsIt)
@@ -93,10 +48,7 @@ TEST_F(OpenGLTextTest, StatisticsOverlayShowsGreyOverItsShadow)
 {
     ASSERT_NE(OpenTextRenderer(), nullptr) << LogText();
     Renderer* renderer = static_cast<Renderer*>(VekEngine::GetComponent(RENDERER));
-    const char script[] = "R() { fps = TRUE; }";
-    CommandTree tree;
-    ASSERT_EQ(tree.Parse(script, static_cast<int>(sizeof script - 1)), ERROR_NONE);
-    renderer->ExecuteCommandTrees(tree.Children());
+    RunScript(*renderer, "R() { fps = TRUE; }");
     const std::vector<std::uint32_t> pixels = Frame();
     int grey = 0;
     for (unsigned y = 0; y < 3; ++y) {

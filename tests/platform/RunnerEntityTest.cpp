@@ -3,30 +3,19 @@
 // crate; holding the key bound to StrafeRight moves it to the right, so the crate, centred
 // at first, ends up left of the middle of the window's last picture.
 
-#include "XTestDisplay.h"
+#include "RunnerSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kWidth = 160;
 constexpr unsigned kHeight = 120;
@@ -67,21 +56,14 @@ constexpr const char* kScript = R"(Engine()
     }
 })";
 
-class RunnerEntityTest : public XDisplayTest {
+class RunnerEntityTest : public RunnerTest {
 protected:
     void SetUp() override
     {
-        XDisplayTest::SetUp();
+        RunnerTest::SetUp();
         if (IsSkipped()) return;
         if (!display().HasXTest()) GTEST_SKIP() << "no XTest";
-        directory = std::filesystem::temp_directory_path() / ("vek_entity_" + std::to_string(getpid()));
-        std::filesystem::create_directories(directory);
         std::ofstream(directory / "pilot.vek") << kScript;
-    }
-    void TearDown() override
-    {
-        if (runner.joinable()) runner.join();
-        std::filesystem::remove_all(directory);
     }
 
     std::string Shot() const { return (directory / "shot.bmp").string(); }
@@ -89,40 +71,9 @@ protected:
     // Starts the runner on the script; it runs until Q quits it.
     void Start()
     {
-        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) + " --window " +
-                                    std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --fps 20 --until-exit" +
-                                    " --frames 3000 --screenshot " + Shot() + " -C " VEK_CONTENT_DIR "/samples " +
-                                    (directory / "pilot.vek").string() + " 2>&1";
-        runner = std::thread([this, command] {
-            FILE* pipe = popen(command.c_str(), "r");
-            if (pipe == nullptr) return;
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-            const int status = pclose(pipe);
-            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        });
-    }
-
-    // The runner's window, once mapped.
-    unsigned long FindRunnerWindow()
-    {
-        Display* host = display().Host();
-        for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end; Wait(20)) {
-            ::Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            XQueryTree(host, DefaultRootWindow(host), &root, &parent, &children, &count);
-            unsigned long found = 0;
-            for (unsigned i = 0; i < count && found == 0; ++i) {
-                char* name = nullptr;
-                if (XFetchName(host, children[i], &name) != 0 && name != nullptr) {
-                    if (std::string(name) == "vek") found = children[i];
-                    XFree(name);
-                }
-            }
-            if (children != nullptr) XFree(children);
-            if (found != 0) return found;
-        }
-        return 0;
+        background.Start("--window " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                         " --fps 20 --until-exit --frames 3000 --screenshot " + Shot() +
+                         " -C " VEK_CONTENT_DIR "/samples " + (directory / "pilot.vek").string());
     }
 
     static void Wait(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
@@ -138,26 +89,19 @@ protected:
     // everything is clear.
     double ObjectCentre() const
     {
-        std::ifstream file(Shot(), std::ios::binary);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (bytes.size() != 54u + kWidth * 3 * kHeight) return -1.0;
+        const Screenshot shot = ReadScreenshot(Shot());
+        if (shot.width != static_cast<int>(kWidth) || shot.height != static_cast<int>(kHeight)) return -1.0;
         int left = -1, right = -1;
-        for (unsigned y = 0; y < kHeight; ++y) {
-            for (unsigned x = 0; x < kWidth; ++x) {
-                const std::size_t at = 54 + (y * kWidth + x) * 3;  // rows of 480 bytes need no padding
-                const bool clear = bytes[at] >= 254 && bytes[at + 1] <= 1 && bytes[at + 2] <= 1;
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                const bool clear = shot.At(x, y, 2) >= 254 && shot.At(x, y, 1) <= 1 && shot.At(x, y, 0) <= 1;
                 if (clear) continue;
-                if (left < 0 || static_cast<int>(x) < left) left = static_cast<int>(x);
-                if (static_cast<int>(x) > right) right = static_cast<int>(x);
+                if (left < 0 || x < left) left = x;
+                if (x > right) right = x;
             }
         }
         return left < 0 ? -1.0 : (left + right) / 2.0;
     }
-
-    std::filesystem::path directory;
-    std::thread runner;
-    std::string output;
-    int exitCode = -1;
 };
 
 struct Flight {
@@ -168,9 +112,8 @@ struct Flight {
 TEST_F(RunnerEntityTest, HoldingStrafeRightMovesTheEntitysView)
 {
     for (const Flight& flight : {Flight{"no key", 0}, Flight{"StrafeRight", XK_d}}) {
-        output.clear();
         Start();
-        const unsigned long window = FindRunnerWindow();
+        const unsigned long window = FindRunnerWindow(display());
         ASSERT_NE(window, 0u) << flight.name;
         Wait(500);
         display().Focus(window);
@@ -178,8 +121,9 @@ TEST_F(RunnerEntityTest, HoldingStrafeRightMovesTheEntitysView)
         if (flight.key != 0) Tap(flight.key, 1000);
         Wait(200);
         Tap(XK_q, 50);
-        runner.join();
-        ASSERT_EQ(exitCode, 0) << output;
+        background.Join();
+        const std::string& output = background.Output();
+        ASSERT_EQ(background.ExitCode(), 0) << output;
         const double centre = ObjectCentre();
         ASSERT_GE(centre, 0.0) << flight.name << ": the crate is out of sight\n" << output;
         // However few frames a loaded machine runs while the key is down, the first step
@@ -197,27 +141,24 @@ namespace {
 // The fly sample: the glider looks north over the valley, sky above and ground below.
 TEST_F(RunnerEntityTest, TheFlySampleShowsTheValleyFromTheGlider)
 {
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) + " --window " +
-                                std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --frames 3 --frame-time 0.02" +
-                                " --screenshot " + Shot() + " -C " VEK_CONTENT_DIR "/samples fly.vek 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::string output;
+    ASSERT_EQ(RunVek("--window " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                         " --frames 3 --frame-time 0.02 --screenshot " + Shot() + " -C " VEK_CONTENT_DIR "/samples fly.vek",
+                     output),
+              0)
+        << output;
     EXPECT_EQ(output.find("*** ERROR"), std::string::npos) << output;
 
-    std::ifstream file(Shot(), std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), 54u + kWidth * 3 * kHeight);
-    // Rows are stored bottom-up, blue first; the clear colour is (0.45, 0.55, 0.7).
-    auto isSky = [&bytes](unsigned x, unsigned rowFromBottom) {
-        const std::size_t at = 54 + (rowFromBottom * kWidth + x) * 3;
-        return std::abs(bytes[at] - 178) <= 1 && std::abs(bytes[at + 1] - 140) <= 1 && std::abs(bytes[at + 2] - 114) <= 1;
+    const Screenshot shot = ReadScreenshot(Shot());
+    ASSERT_EQ(shot.width, static_cast<int>(kWidth));
+    ASSERT_EQ(shot.height, static_cast<int>(kHeight));
+    // The clear colour is (0.45, 0.55, 0.7).
+    auto isSky = [&shot](int x, int y) {
+        return std::abs(shot.At(x, y, 0) - 114) <= 1 && std::abs(shot.At(x, y, 1) - 140) <= 1 &&
+               std::abs(shot.At(x, y, 2) - 178) <= 1;
     };
-    EXPECT_TRUE(isSky(kWidth / 2, kHeight - 1));
-    EXPECT_FALSE(isSky(kWidth / 2, 0));
+    EXPECT_TRUE(isSky(kWidth / 2, 0));
+    EXPECT_FALSE(isSky(kWidth / 2, kHeight - 1));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // ground is darkened by the expected factor, everywhere else nothing changes. Pixels within
 // 1 pixel of an edge are not judged.
 
-#include "XTestDisplay.h"
+#include "RunnerSupport.h"
 
 #include "assets/ImageFile.h"
 #include "assets/Texture.h"
@@ -18,12 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -71,53 +66,17 @@ ScreenRect Project(float x0, float x1, float z0, float z1, float y)
 // The crate's top face, which hides the ground beneath it from the eye above.
 ScreenRect CrateTop(float crateX) { return Project(crateX - 1.0f, crateX + 1.0f, -1.0f, 1.0f, kCrateTop); }
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;  // rows top first
-
-    int At(int x, int y, int channel) const { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + channel]; }
-};
-
-std::uint32_t ReadU32(const std::vector<unsigned char>& bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-// The runner's 24-bit bottom-up screenshot.
-Picture ReadScreenshot(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Picture picture;
-    if (bytes.size() < 54) return picture;
-    picture.width = static_cast<int>(ReadU32(bytes, 18));
-    picture.height = static_cast<int>(ReadU32(bytes, 22));
-    const std::size_t rowSize = (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4;
-    if (bytes.size() < 54 + rowSize * picture.height) return {};
-    for (int y = 0; y < picture.height; ++y) {
-        const std::size_t row = 54 + (picture.height - 1 - y) * rowSize;
-        for (int x = 0; x < picture.width; ++x)
-            for (int channel = 2; channel >= 0; --channel) picture.rgb.push_back(bytes[row + x * 3 + channel]);
-    }
-    return picture;
-}
-
-class RunnerShadowTest : public XDisplayTest {
+class RunnerShadowTest : public RunnerTest {
 protected:
     void SetUp() override
     {
-        XDisplayTest::SetUp();
+        RunnerTest::SetUp();
         if (IsSkipped()) return;
-        directory = std::filesystem::temp_directory_path() / ("vek_shadow_" + std::to_string(getpid()));
-        std::filesystem::create_directories(directory);
         std::filesystem::copy_file(VEK_CONTENT_DIR "/samples/crate.3ds", directory / "crate.3ds",
                                    std::filesystem::copy_options::overwrite_existing);
         ASSERT_EQ(ImageFile::WriteBMP(Solid(16, 0), (directory / "flat.bmp").c_str()), ERROR_NONE);
         ASSERT_EQ(ImageFile::WriteBMP(Solid(8, 128), (directory / "grey.bmp").c_str()), ERROR_NONE);
     }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     static Texture Solid(std::uint32_t size, std::uint8_t value)
     {
         Texture picture(size, size);
@@ -136,7 +95,7 @@ protected:
 
     // The scene with the crate at x = crateX; with movedTo, that crate leaves the world after
     // a few frames and a delayed script puts one at x = movedTo instead.
-    static std::string Scene(Method method, float crateX, const float* movedTo = nullptr)
+    std::string Scene(Method method, float crateX, const float* movedTo = nullptr)
     {
         std::string text = "Engine()\n{\n    CreateComponent(WORLD);\n    CreateComponent(CAMERA);\n"
                            "    CreateComponent(RENDERER, OPENGL) { SetClearColor(COLOR(0.0, 0.0, 1.0)); }\n";
@@ -164,23 +123,8 @@ protected:
         return text + "}\n";
     }
 
-    // Runs the runner with arguments and returns its exit status, its output in output. The
-    // runner unloads Mesa's driver with the engine; leak detection is off for it as in the
-    // other runner tests.
-    static int RunRunner(const std::string& arguments, std::string& output)
-    {
-        const std::string command =
-            "ASAN_OPTIONS=detect_leaks=0 " + std::string(VEK_RUNNER_PATH) + " " + arguments + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return -1;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
     // Runs script for frames frames and returns what the window showed.
-    static Picture Shoot(const std::string& script, int frames)
+    Screenshot Shoot(const std::string& script, int frames)
     {
         std::ofstream(directory / "scene.vek") << script;
         const std::string shot = (directory / "shot.bmp").string();
@@ -188,12 +132,12 @@ protected:
         char timing[64];
         std::snprintf(timing, sizeof timing, " --frame-time %.2f --frames %d ", kFrameTime, frames);
         std::string output;
-        EXPECT_EQ(RunRunner("--window " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --screenshot " +
+        EXPECT_EQ(RunVek("--window " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --screenshot " +
                                 shot + timing + "-C " + directory.string() + " scene.vek",
                             output),
                   0)
             << output;
-        Picture picture = ReadScreenshot(shot);
+        Screenshot picture = ReadScreenshot(shot);
         EXPECT_EQ(picture.width, kWidth) << output;
         EXPECT_EQ(picture.height, kHeight) << output;
         return picture;
@@ -201,7 +145,7 @@ protected:
 
     // Every pixel of shot away from the outlines: darkened by factor from plain inside shadow
     // and outside hidden, the same as plain everywhere else. Returns the darkened pixels.
-    static int ExpectShadow(const Picture& shot, const Picture& plain, const ScreenRect& shadow,
+    static int ExpectShadow(const Screenshot& shot, const Screenshot& plain, const ScreenRect& shadow,
                             const ScreenRect& hidden, float factor)
     {
         int darkened = 0;
@@ -228,16 +172,14 @@ protected:
         return darkened;
     }
 
-    static bool Same(const Picture& a, const Picture& b) { return !a.rgb.empty() && a.rgb == b.rgb; }
-
-    static inline std::filesystem::path directory;
+    static bool Same(const Screenshot& a, const Screenshot& b) { return !a.rgb.empty() && a.rgb == b.rgb; }
 };
 
 // The blob is the square of the crate's extents times blob_scale, laid on the ground below it.
 TEST_F(RunnerShadowTest, ABlobDarkensExactlyTheSquareBelowTheMesh)
 {
-    const Picture plain = Shoot(Scene(Method::NONE, 0.0f), 3);
-    const Picture shot = Shoot(Scene(Method::BLOB, 0.0f), 3);
+    const Screenshot plain = Shoot(Scene(Method::NONE, 0.0f), 3);
+    const Screenshot shot = Shoot(Scene(Method::BLOB, 0.0f), 3);
     const float half = kBlobScale;
     const int darkened =
         ExpectShadow(shot, plain, Project(-half, half, -half, half, 0.025f), CrateTop(0.0f), kBlobFactor);
@@ -248,8 +190,8 @@ TEST_F(RunnerShadowTest, ABlobDarkensExactlyTheSquareBelowTheMesh)
 // top edge: the rectangle x in [-1, 3], z in [-1, 1], less what the crate itself hides.
 TEST_F(RunnerShadowTest, AStencilShadowDarkensTheRegionTheSlantedLightCastsAndNothingElse)
 {
-    const Picture plain = Shoot(Scene(Method::NONE, 0.0f), 3);
-    const Picture shot = Shoot(Scene(Method::STENCIL, 0.0f), 3);
+    const Screenshot plain = Shoot(Scene(Method::NONE, 0.0f), 3);
+    const Screenshot shot = Shoot(Scene(Method::STENCIL, 0.0f), 3);
     const int darkened = ExpectShadow(shot, plain, Project(-1.0f, 1.0f + kShadowReach, -1.0f, 1.0f, 0.0f),
                                       CrateTop(0.0f), kStencilFactor);
     EXPECT_GT(darkened, 300);
@@ -260,11 +202,11 @@ TEST_F(RunnerShadowTest, NoDarkeningAccumulatesOverFrames)
 {
     for (const Method method : {Method::BLOB, Method::STENCIL}) {
         SCOPED_TRACE(method == Method::BLOB ? "blob" : "stencil");
-        const Picture early = Shoot(Scene(method, 0.0f), 3);
+        const Screenshot early = Shoot(Scene(method, 0.0f), 3);
         EXPECT_TRUE(Same(early, Shoot(Scene(method, 0.0f), 12)));
         const float elsewhere = -3.0f;
-        const Picture moved = Shoot(Scene(method, 0.0f, &elsewhere), 12);
-        const Picture placed = Shoot(Scene(method, elsewhere), 12);
+        const Screenshot moved = Shoot(Scene(method, 0.0f, &elsewhere), 12);
+        const Screenshot placed = Shoot(Scene(method, elsewhere), 12);
         EXPECT_TRUE(Same(moved, placed));
         EXPECT_FALSE(Same(moved, early));
     }
@@ -275,7 +217,7 @@ TEST_F(RunnerShadowTest, NoDarkeningAccumulatesOverFrames)
 TEST_F(RunnerShadowTest, TheShadowSampleShowsStencilShadowsThenBlobs)
 {
     std::string output;
-    ASSERT_EQ(RunRunner("--window 160x120 --frame-time 0.05 --until-exit -C " VEK_CONTENT_DIR "/samples shadows.vek",
+    ASSERT_EQ(RunVek("--window 160x120 --frame-time 0.05 --until-exit -C " VEK_CONTENT_DIR "/samples shadows.vek",
                         output),
               0)
         << output;

@@ -2,7 +2,7 @@
 // only through its own environment, for the child: the null output, or its wave-file output
 // whose peaks tell which side and how loud the tone was heard.
 
-#include "XTestDisplay.h"
+#include "RunnerSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,16 +26,8 @@ struct Peaks {
     double right = 0.0;
 };
 
-class RunnerSoundTest : public XDisplayTest {
+class RunnerSoundTest : public RunnerTest {
 protected:
-    void SetUp() override
-    {
-        XDisplayTest::SetUp();
-        directory = std::filesystem::temp_directory_path() / ("vek_sound_" + std::to_string(getpid()));
-        std::filesystem::create_directories(directory);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     // A script that plays the sample tone at (x, 0, z) with the listener at the origin.
     std::string SoundScript(double x, double z)
     {
@@ -53,14 +41,7 @@ protected:
     // Runs the runner in a 32x24 window for about half a second with OpenAL's environment.
     int Run(const std::string& environment, const std::string& script, std::string& output)
     {
-        const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + environment + " " + std::string(VEK_RUNNER_PATH) +
-                                    " --window 32x24 -C " + kSamples + " --fps 20 --frames 10 " + script + " 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return -1;
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-        const int status = pclose(pipe);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunVek("--window 32x24 -C " + kSamples + " --fps 20 --frames 10 " + script, output, environment);
     }
 
     // Plays the tone at (x, 0, z) into OpenAL Soft's wave-file output and reads the peaks.
@@ -116,8 +97,6 @@ protected:
         std::memcpy(&value, &bytes[at], 4);
         return std::fabs(static_cast<double>(value));
     }
-
-    std::filesystem::path directory;
 };
 
 TEST_F(RunnerSoundTest, TheSamplePlaysInAWindowOnTheNullOutput)

@@ -295,37 +295,20 @@ TEST_F(TerrainDoublingTest, WithoutAutoFeatureScalingNothingDoubles)
 
 // ---- Rebuilding, drawing, leaving --------------------------------------------------------------
 
-// Counts the primitive infos in the resource manager's list as the renderer rebuilds them.
-class CountingBackend : public NullRenderBackend {
-public:
-    ERROR_CODE CreateRendererPrimitiveInfo(PrimitiveInfo*) override
-    {
-        ++created;
-        return ERROR_NONE;
-    }
-    int created = 0;
-};
-
 TEST_F(TerrainTest, RebuildsReuseThePrimitiveInfoAndLeavingReleasesIt)
 {
-    auto* backend = new CountingBackend();
-    Renderer renderer{nullptr, backend};
-    auto listed = [&] {
-        backend->created = 0;
-        ResourceManager::CreatePrimitiveInfos(&renderer);
-        return backend->created;
-    };
-    const int before = listed();
+    PrimitiveInfoCounter counter;
+    const int before = counter.Listed();
     WriteHeightmap("map.bmp", 32, 32, Flat255);
     TerrainObject* terrain = AddTerrain("GenerateFromHeightmap(\"map.bmp\");");
     const PrimitiveInfo* first = terrain->GetPrimitiveInfo();
     Run(terrain, "tesselation = 5; GenerateFromHeightmap(\"map.bmp\"); GenerateFromHeightmap(\"map.bmp\");");
     EXPECT_EQ(terrain->GetPrimitiveInfo(), first);
     EXPECT_EQ(terrain->Grid().cellsX, 5);
-    EXPECT_EQ(listed(), before + 1);
+    EXPECT_EQ(counter.Listed(), before + 1);
     terrain->RemoveFromWorld(1);
     EXPECT_EQ(terrain->GetPrimitiveInfo(), nullptr);
-    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(counter.Listed(), before);
 }
 
 TEST_F(TerrainTest, DrawingSubmitsTheMeshToTheTerrainBucketOnceBuilt)

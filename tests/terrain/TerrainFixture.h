@@ -7,10 +7,12 @@
 #include "core/Random.h"
 #include "host/VekEngine.h"
 #include "render/PrimitiveInfo.h"
+#include "render/Renderer.h"
 #include "render/VertexArray.h"
 #include "script/CommandTree.h"
 #include "script/ResourceManager.h"
 #include "terrain/TerrainObject.h"
+#include "world/NullRenderBackend.h"
 #include "world/ObjectRepository.h"
 #include "world/World.h"
 
@@ -41,6 +43,31 @@ inline Texture MakeHeightmap(std::uint32_t width, std::uint32_t height, const He
     }
     return picture;
 }
+
+// Counts the primitive infos in the resource manager's list as a renderer rebuilds them.
+class PrimitiveInfoCounter {
+public:
+    int Listed()
+    {
+        m_backend->created = 0;
+        ResourceManager::CreatePrimitiveInfos(&m_renderer);
+        return m_backend->created;
+    }
+
+private:
+    class CountingBackend : public NullRenderBackend {
+    public:
+        ERROR_CODE CreateRendererPrimitiveInfo(PrimitiveInfo*) override
+        {
+            ++created;
+            return ERROR_NONE;
+        }
+        int created = 0;
+    };
+
+    CountingBackend* m_backend = new CountingBackend();  // owned by the renderer
+    Renderer m_renderer{nullptr, m_backend};
+};
 
 // Everything logged, in order.
 inline std::vector<std::string>& TerrainLog()

@@ -166,36 +166,19 @@ TEST_F(WaterTest, TheBoxLiesAboutTheNodesOriginSoTheWorldBoxSitsAtTheWater)
     EXPECT_FLOAT_EQ(box.corners[6].z, -280.0f);
 }
 
-// Counts the primitive infos in the resource manager's list as the renderer rebuilds them.
-class CountingBackend : public NullRenderBackend {
-public:
-    ERROR_CODE CreateRendererPrimitiveInfo(PrimitiveInfo*) override
-    {
-        ++created;
-        return ERROR_NONE;
-    }
-    int created = 0;
-};
-
 TEST_F(WaterTest, RebuildsReuseThePrimitiveInfoAndLeavingReleasesIt)
 {
-    auto* backend = new CountingBackend();
-    Renderer renderer{nullptr, backend};
-    auto listed = [&] {
-        backend->created = 0;
-        ResourceManager::CreatePrimitiveInfos(&renderer);
-        return backend->created;
-    };
-    const int before = listed();
+    PrimitiveInfoCounter counter;
+    const int before = counter.Listed();
     WaterObject* water = AddWater("Generate();");
     const PrimitiveInfo* first = water->GetPrimitiveInfo();
     Run(water, "tesselation = 5; Generate(); Generate();");
     EXPECT_EQ(water->GetPrimitiveInfo(), first);
     EXPECT_EQ(water->CellsX(), 5);
-    EXPECT_EQ(listed(), before + 1);
+    EXPECT_EQ(counter.Listed(), before + 1);
     water->RemoveFromWorld(1);
     EXPECT_EQ(water->GetPrimitiveInfo(), nullptr);
-    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(counter.Listed(), before);
 }
 
 TEST_F(WaterTest, DrawingSubmitsToTheTerrainBucketOnlyOnceBuilt)
