@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "platform/DirectSoundManager.h"
 #include "platform/InputManager.h"
+#include "platform/MemoryWindow.h"
 #include "platform/X11Window.h"
 #include "render/Console.h"
 #include "render/Interface.h"
@@ -20,8 +21,12 @@ namespace {
 
 const char* ParamText(void* param) { return param != nullptr ? static_cast<const char*>(param) : ""; }
 
-// param is the host's X window id.
-EngineComponent* CreateWindowComponent(void* param) { return X11Window::Create(param); }
+// param is the host's X window id; without one the window is a memory window.
+EngineComponent* CreateWindowComponent(void* param)
+{
+    if (param == nullptr) return new MemoryWindow();
+    return X11Window::Create(param);
+}
 EngineComponent* CreateInputComponent(void*) { return InputManager::Create(); }
 EngineComponent* CreateWorldComponent(void*) { return new World(); }
 EngineComponent* CreateCameraComponent(void*) { return Camera::Create(); }

@@ -10,6 +10,7 @@ X11Window* X11Window::Create(void* handle)
     const auto id = static_cast<XWindowId>(reinterpret_cast<std::uintptr_t>(handle));
     std::unique_ptr<X11Window> window(new X11Window());
     if (window->m_host.Open(id) != ERROR_NONE) return nullptr;
+    window->m_surface = std::make_shared<X11Surface>(window->m_host.GetDisplay(), window->m_host.GetId());
     window->Window::WindowResized(static_cast<int>(window->m_host.OpenedWidth()),
                                   static_cast<int>(window->m_host.OpenedHeight()));
     return window.release();
@@ -17,7 +18,10 @@ X11Window* X11Window::Create(void* handle)
 
 X11Window::~X11Window()
 {
-    // The context lives on the window's connection: it goes first.
+    // The context and the surface live on the window's connection: they go first. A
+    // surface still referenced elsewhere stops using the connection.
+    if (m_surface != nullptr) m_surface->Disconnect();
+    m_surface.reset();
     m_openGL.reset();
     m_host.Close();
 }

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Profiler.h"
 #include "platform/Window.h"
+#include "render/FrameSaver.h"
 #include "render/Material.h"
 #include "render/PrimitiveInfo.h"
 #include "render/RenderBucket.h"
@@ -275,6 +276,10 @@ ERROR_CODE Renderer::commandWithOneValue(CommandTree* command, bool& handled)
         if (value->kind != VALUE_IDENTIFIER) return BaseError(ERROR_INVALID_ARGUMENT, "'%s'", command->Name());
         SetClearScreen(IsTrue(value->text) ? 1 : 0);
         return ERROR_NONE;
+    }
+    if (std::strcmp(command->Name(), "SaveFrame") == 0) {
+        if (value->kind != VALUE_STRING) return BaseError(ERROR_INVALID_ARGUMENT, "'%s'", command->Name());
+        return SaveFrame(m_window, value->text);
     }
     handled = false;
     return ERROR_NONE;

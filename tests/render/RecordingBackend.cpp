@@ -3,6 +3,8 @@
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/Log.h"
+#include "core/VekEngine.h"
+#include "platform/Window.h"
 #include "render/Material.h"
 #include "render/PrimitiveInfo.h"
 #include "render/Renderer.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -85,7 +88,18 @@ void RecordingBackend::EndScene() { record("EndScene()"); }
 int RecordingBackend::Present()
 {
     record("Present()");
+    if (const std::shared_ptr<SoftwareSurface> surface = m_surface.lock())
+        surface->PresentFrame(m_frame.data(), m_frameWidth, m_frameHeight);
     return failing("Present") ? 0 : 1;
+}
+
+void RecordingBackend::PresentThrough(const std::shared_ptr<SoftwareSurface>& surface,
+                                      std::vector<std::uint32_t> frame, std::uint32_t width, std::uint32_t height)
+{
+    m_surface = surface;
+    m_frame = std::move(frame);
+    m_frameWidth = width;
+    m_frameHeight = height;
 }
 
 ERROR_CODE RecordingBackend::CreateTexture(Texture* texture)
@@ -253,5 +267,19 @@ RenderBackend* CreateFailingRecordingBackend()
     auto* backend = new RecordingBackend;
     backend->SetEcho(true);
     backend->Fail("resetDevice");
+    return backend;
+}
+
+RenderBackend* CreatePresentingRecordingBackend()
+{
+    auto* backend = new RecordingBackend;
+    auto* window = static_cast<Window*>(VekEngine::GetComponent(WINDOW));
+    if (window == nullptr) return backend;
+    const std::uint32_t width = window->Width();
+    const std::uint32_t height = window->Height();
+    std::vector<std::uint32_t> frame;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) frame.push_back(RecordingPicturePixel(x, y));
+    backend->PresentThrough(window->GetSoftwareSurface(), std::move(frame), width, height);
     return backend;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/SoftwareSurface.h"
 #include "render/RenderBackend.h"
+
+#include <cstdint>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -62,6 +66,11 @@ public:
                       float coneAngle, float range, float specularFactor) override;
     void disableLight(int slot) override;
 
+    // From now on Present also presents frame (width x height) through surface, as a
+    // software device would; the backend holds the surface weakly.
+    void PresentThrough(const std::shared_ptr<SoftwareSurface>& surface, std::vector<std::uint32_t> frame,
+                        std::uint32_t width, std::uint32_t height);
+
     // Whether stage states belong to textures (as under OpenGL) or are sent per stage.
     void SetPerTextureStates(int on) { m_perTextureStates = on; }
 
@@ -73,9 +82,20 @@ private:
     std::vector<std::string> m_failing;
     bool m_echo = false;
     int m_perTextureStates = 0;
+    std::weak_ptr<SoftwareSurface> m_surface;
+    std::vector<std::uint32_t> m_frame;
+    std::uint32_t m_frameWidth = 0;
+    std::uint32_t m_frameHeight = 0;
 };
 
 // Creates recording backends: "RECORDING" echoes its calls to the log, "RECORDING_FAILING"
 // also fails resetDevice.
 RenderBackend* CreateEchoingRecordingBackend();
 RenderBackend* CreateFailingRecordingBackend();
+// "RECORDING_PICTURE": presents a picture of the WINDOW component's size, pixel (x, y) being
+// RecordingPicturePixel(x, y), through the window's software surface on every Present.
+RenderBackend* CreatePresentingRecordingBackend();
+constexpr std::uint32_t RecordingPicturePixel(std::uint32_t x, std::uint32_t y)
+{
+    return (x * 40u % 256u) << 16 | (y * 40u % 256u) << 8 | 0x80u;
+}

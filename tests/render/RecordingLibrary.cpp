@@ -1,7 +1,7 @@
 // The load hooks of libVekEngineRecording.so, the engine library of test builds: beside the
 // engine it holds a fake WINDOW component, created at load, and the recording renderer
-// backends "RECORDING" and "RECORDING_FAILING", so that scripts run by vek can create a
-// renderer without a display.
+// backends "RECORDING", "RECORDING_FAILING" and "RECORDING_PICTURE", so that scripts run by
+// vek can create a renderer without a display.
 
 #include "FakeWindow.h"
 #include "RecordingBackend.h"
@@ -17,6 +17,7 @@ __attribute__((constructor)) void CreateTestEngineOnLoad()
     engine->SetComponentFactory(WINDOW, CreateFakeWindow);
     Renderer::RegisterBackend("RECORDING", CreateEchoingRecordingBackend);
     Renderer::RegisterBackend("RECORDING_FAILING", CreateFailingRecordingBackend);
+    Renderer::RegisterBackend("RECORDING_PICTURE", CreatePresentingRecordingBackend);
     engine->CreateComponent(WINDOW, nullptr);
 }
 

@@ -79,6 +79,32 @@ std::string Absolute(const std::string& path)
     return QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
 }
 
+// Host variables the preview hands to its scripts: the terrain script reads the heightmap
+// and the lightmap from 0 and 1, SaveFrame its file from 3.
+constexpr int kVariableHeightmap = 0;
+constexpr int kVariableLightmap = 1;
+constexpr int kVariablePreview = 3;
+
+int RenderPreview(Engine& engine, const std::string& heightmap, const std::string& lightmap, const std::string& preview)
+{
+    const std::string failure = "no preview '" + preview + "' of '" + heightmap + "': ";
+    g_state.lastError.clear();
+    // No native window: the engine makes one in memory, of the size given here.
+    if (engine.CreateComponent(WINDOW, nullptr) == nullptr) return Fail(failure + EngineReason("no window"));
+    engine.WindowResized(BATCH_PREVIEW_WIDTH, BATCH_PREVIEW_HEIGHT);
+    engine.RunScript("PreviewTerrain.vek");
+    if (!g_state.lastError.empty()) return Fail(failure + EngineReason("the preview script failed"));
+    engine.SetVariableString(kVariableHeightmap, heightmap.c_str());
+    engine.SetVariableString(kVariableLightmap, lightmap.c_str());
+    engine.RunScript("AddTerrainWithLightmap.vek");
+    if (!g_state.lastError.empty()) return Fail(failure + EngineReason("the terrain script failed"));
+    engine.Update(0.0f);
+    engine.SetVariableString(kVariablePreview, preview.c_str());
+    engine.ExecuteScript("GetComponent(RENDERER) { SaveFrame(ARG(3)) }");
+    if (!g_state.lastError.empty()) return Fail(failure + EngineReason("the frame was not saved"));
+    return 0;
+}
+
 } // namespace
 
 int RunBatchLightmap(const BatchLightmapRequest& request)
@@ -88,7 +114,9 @@ int RunBatchLightmap(const BatchLightmapRequest& request)
     const std::string heightmap = Absolute(request.heightmap);
     if (const std::string problem = FileProblem(heightmap); !problem.empty()) return Fail("heightmap '" + heightmap + "' " + problem);
     const std::string output = request.output.empty() ? LightmapPathFor(heightmap) : Absolute(request.output);
-    for (const auto& [what, path] : {std::pair<const char*, const std::string&>{"heightmap", heightmap}, {"lightmap", output}}) {
+    const std::string preview = request.preview.empty() ? std::string() : Absolute(request.preview);
+    for (const auto& [what, path] : {std::pair<const char*, const std::string&>{"heightmap", heightmap}, {"lightmap", output},
+                                     {"preview", preview}}) {
         if (const std::optional<std::string> tooLong = TooLongForScripts(what, path))
             return Fail("no lightmap for '" + heightmap + "': " + *tooLong);
     }
@@ -125,5 +153,9 @@ int RunBatchLightmap(const BatchLightmapRequest& request)
     FinishProgress(succeeded);
     if (!succeeded) return Fail("no lightmap for '" + heightmap + "': " + EngineReason("the lightmap script failed"));
     std::printf("%s\n", output.c_str());
-    return 0;
+    std::fflush(stdout);
+    if (preview.empty()) return 0;
+    const int status = RenderPreview(*engine, heightmap, output, preview);
+    if (status == 0) std::printf("%s\n", preview.c_str());
+    return status;
 }

@@ -63,6 +63,7 @@ const QString ENVIRONMENT_OPTION = QStringLiteral("environment");
 const QString BLUR_OPTION = QStringLiteral("blur");
 const QString OUTPUT_OPTION = QStringLiteral("output");
 const QString QUIET_OPTION = QStringLiteral("quiet");
+const QString PREVIEW_OPTION = QStringLiteral("preview");
 
 void ConfigureParser(QCommandLineParser& parser)
 {
@@ -88,6 +89,12 @@ void ConfigureParser(QCommandLineParser& parser)
                                         QStringLiteral("file")));
     parser.addOption(QCommandLineOption({QStringLiteral("q"), QUIET_OPTION},
                                         QStringLiteral("With --lightmap: show no progress, only failures.")));
+    parser.addOption(QCommandLineOption(PREVIEW_OPTION,
+                                        QStringLiteral("With --lightmap: also render the lit terrain, as the window shows "
+                                                       "it at first, through the engine's software renderer (\"DIRECT3D\", "
+                                                       "no display needed) into the 640 x 480 24-bit BMP <file>, and print "
+                                                       "its path after the lightmap's."),
+                                        QStringLiteral("file")));
 }
 
 bool AsksForLightmap(int argc, char** argv)
@@ -133,6 +140,7 @@ int MakeLightmap(int argc, char** argv)
     request.heightmap = QFile::encodeName(parser.value(LIGHTMAP_OPTION)).toStdString();
     request.environment = QFile::encodeName(parser.value(ENVIRONMENT_OPTION)).toStdString();
     request.output = QFile::encodeName(parser.value(OUTPUT_OPTION)).toStdString();
+    request.preview = QFile::encodeName(parser.value(PREVIEW_OPTION)).toStdString();
     bool isNumber = false;
     request.blurLevel = parser.value(BLUR_OPTION).toInt(&isNumber);
     if (!isNumber) {

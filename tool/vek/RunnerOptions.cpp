@@ -59,8 +59,8 @@ bool ParseWindowSize(const std::string& text, unsigned& width, unsigned& height)
 const char* RunnerUsage()
 {
     return "Usage: vek [options] SCRIPT\n"
-           "Runs a VekEngine script and prints the engine's log; without --window no window\n"
-           "is opened and nothing is drawn.\n"
+           "Runs a VekEngine script and prints the engine's log; without --window or --image\n"
+           "no window is given to the engine and nothing is drawn.\n"
            "\n"
            "Options:\n"
            "  -C, --content-dir DIR   push DIR onto the content-directory stack (repeatable)\n"
@@ -75,8 +75,15 @@ const char* RunnerUsage()
            "                          0: as fast as possible)\n"
            "  -w, --window WxH        open a WxH top-level X window and hand it to the engine\n"
            "                          as its WINDOW component before the script runs\n"
+           "  -i, --image WxH         run without a display: give the engine a WxH window in\n"
+           "                          memory as its WINDOW component (no X connection is\n"
+           "                          made). Scripts name their renderer: \"DIRECT3D\" draws\n"
+           "                          into memory, \"OPENGL\" needs a display and fails here\n"
+           "                          as on any window without an OpenGL context\n"
            "      --screenshot FILE   after the frames, save what the window shows as a\n"
-           "                          24-bit BMP file (needs --window)\n"
+           "                          24-bit BMP file (needs --window or --image; with\n"
+           "                          --image, the last frame the renderer presented,\n"
+           "                          saved by the renderer command SaveFrame)\n"
            "  -l, --log-level LEVEL   forced, low, medium or high (default low)\n"
            "  -q, --quiet             print neither the log nor progress; error lines still\n"
            "                          go to standard error\n"
@@ -165,6 +172,12 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
                 error = "'" + value + "' is not a window size WIDTHxHEIGHT (1 to 16384 each)";
                 return false;
             }
+        } else if (argument == "-i" || argument == "--image") {
+            if (!takeValue(value)) return false;
+            if (!ParseWindowSize(value, options.imageWidth, options.imageHeight)) {
+                error = "'" + value + "' is not an image size WIDTHxHEIGHT (1 to 16384 each)";
+                return false;
+            }
         } else if (argument == "--screenshot") {
             if (!takeValue(options.screenshot) || options.screenshot.empty()) {
                 error = "option '--screenshot' needs a file name";
@@ -182,8 +195,12 @@ bool ParseRunnerOptions(int argc, char** argv, RunnerOptions& options, std::stri
             return false;
         }
     }
-    if (!options.screenshot.empty() && options.windowWidth == 0) {
-        error = "--screenshot needs --window";
+    if (options.windowWidth != 0 && options.imageWidth != 0) {
+        error = "--window and --image cannot be given together";
+        return false;
+    }
+    if (!options.screenshot.empty() && options.windowWidth == 0 && options.imageWidth == 0) {
+        error = "--screenshot needs --window or --image";
         return false;
     }
     if (!options.showHelp && !options.showVersion && options.script.empty()) {

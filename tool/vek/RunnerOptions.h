@@ -25,7 +25,9 @@ struct RunnerOptions {
     bool quiet = false;          // no log echo and no progress; error lines still go to stderr
     unsigned windowWidth = 0;    // with --window: the window's client size; 0: no window
     unsigned windowHeight = 0;
-    std::string screenshot;      // BMP file written after the frames (needs a window)
+    unsigned imageWidth = 0;     // with --image: the memory window's size; 0: none
+    unsigned imageHeight = 0;
+    std::string screenshot;      // BMP file written after the frames (needs a window or an image)
 };
 
 // Parses argv; on a usage error returns false with the reason in error.

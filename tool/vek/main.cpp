@@ -6,6 +6,7 @@
 #include "RunnerOptions.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,30 @@ bool PumpWindow(Engine& engine, HostWindow& window)
     const bool open = window.PumpEvents(resized);
     if (resized) engine.WindowResized(static_cast<int>(window.Width()), static_cast<int>(window.Height()));
     return open;
+}
+
+// The variable --screenshot hands the file name over in: a name inside the script text
+// would be cut at a "//" or a quote.
+constexpr int kScreenshotVariable = 4;
+constexpr std::size_t kMaxScriptText = 127;
+
+// Saves the renderer's last presented frame through the renderer command SaveFrame; the
+// engine reports why when it cannot. The host variable is given back its value.
+bool SaveFrame(Engine& engine, const std::string& path)
+{
+    if (path.size() > kMaxScriptText) {
+        std::fprintf(stderr, "vek: screenshot: '%s' is longer than %zu characters\n", path.c_str(), kMaxScriptText);
+        return false;
+    }
+    const VALUE* variable = engine.GetVariable(kScreenshotVariable);
+    const VALUE saved = variable != nullptr ? *variable : VALUE{};
+    engine.SetVariableString(kScreenshotVariable, path.c_str());
+    const long errorsBefore = g_errorCount;
+    const ERROR_CODE result = engine.ExecuteScript("GetComponent(RENDERER) { SaveFrame(ARG(4)) }");
+    engine.SetVariable(kScreenshotVariable, saved);
+    if (result == ERROR_NONE && g_errorCount == errorsBefore) return true;
+    std::fprintf(stderr, "vek: screenshot: '%s' was not saved\n", path.c_str());
+    return false;
 }
 
 bool Finished(EngineState state) { return state == ENGINE_QUIT || state == ENGINE_FAILED; }
@@ -158,6 +183,10 @@ int main(int argc, char** argv)
         }
         if (engine.CreateComponent(WINDOW, window.NativeHandle()) == nullptr) return 1;
         engine.WindowResized(static_cast<int>(window.Width()), static_cast<int>(window.Height()));
+    } else if (options.imageWidth != 0) {
+        // No native window: the engine makes a window in memory, sized by the host.
+        if (engine.CreateComponent(WINDOW, nullptr) == nullptr) return 1;
+        engine.WindowResized(static_cast<int>(options.imageWidth), static_cast<int>(options.imageHeight));
     }
 
     const ERROR_CODE result = engine.RunScript(options.script.c_str());
@@ -165,7 +194,9 @@ int main(int argc, char** argv)
     if (g_progress) g_progress->Finish(result == ERROR_NONE && state != ENGINE_FAILED);
 
     bool screenshotSaved = true;
-    if (!options.screenshot.empty()) {
+    if (!options.screenshot.empty() && options.imageWidth != 0) {
+        screenshotSaved = SaveFrame(engine, options.screenshot);
+    } else if (!options.screenshot.empty()) {
         screenshotSaved = window.SaveScreenshot(options.screenshot);
         if (!screenshotSaved) std::fprintf(stderr, "vek: screenshot: %s\n", window.Error().c_str());
     }

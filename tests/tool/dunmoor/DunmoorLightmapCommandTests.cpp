@@ -255,4 +255,53 @@ TEST(DunmoorLightmapCommand, HelpDocumentsIt)
         EXPECT_NE(result.standardOutput.find(option), std::string::npos) << option;
 }
 
+TEST(DunmoorLightmapCommand, APreviewThatCannotBeMadeNamesItsFile)
+{
+    TemporaryDirectory directory;
+    WriteBmp(fs::path(directory.Path()) / "hills.bmp", Hills(12, 9));
+    const std::string preview = directory.Path() + "/none/preview.bmp";
+    const ProgramRunResult result =
+        RunProgram(Headless({"--lightmap", directory.Path() + "/hills.bmp", "--preview", preview}));
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    // The lightmap was made and named before the preview failed.
+    EXPECT_EQ(result.standardOutput, directory.Path() + "/hills_lightmap.bmp\n");
+    const std::vector<std::string> lines = Lines(result.standardError);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("dunmoor: no preview '" + preview + "'", 0), 0u) << lines.back();
+    EXPECT_FALSE(fs::exists(fs::path(directory.Path()) / "none"));
+
+    const ProgramRunResult help = RunProgram(Headless({"--help"}));
+    EXPECT_NE(help.standardOutput.find("--preview <file>"), std::string::npos) << help.standardOutput;
+}
+
+// Enabled once the "DIRECT3D" renderer is in the library.
+TEST(DunmoorLightmapCommand, DISABLED_PreviewRendersTheLitTerrainWithoutADisplay)
+{
+    TemporaryDirectory directory;
+    WriteBmp(fs::path(directory.Path()) / "hills.bmp", Hills(33, 21));
+    std::vector<Picture> previews;
+    for (const char* name : {"first.bmp", "second.bmp"}) {
+        const std::string preview = directory.Path() + "/" + name;
+        const ProgramRunResult result =
+            RunProgram(Headless({"--lightmap", directory.Path() + "/hills.bmp", "--preview", preview}));
+        ASSERT_TRUE(result.finished);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_EQ(result.standardOutput, directory.Path() + "/hills_lightmap.bmp\n" + preview + "\n");
+        Picture picture;
+        ASSERT_TRUE(ReadBmp(preview, picture));
+        previews.push_back(picture);
+    }
+    EXPECT_EQ(previews[0].width, 640u);
+    EXPECT_EQ(previews[0].height, 480u);
+    EXPECT_EQ(previews[0].bgr, previews[1].bgr);
+    // The terrain covers part of the sky-coloured clear.
+    const std::vector<std::uint8_t> corner(previews[0].bgr.end() - 3, previews[0].bgr.end());
+    std::size_t sky = 0;
+    for (std::size_t i = 0; i < previews[0].bgr.size(); i += 3)
+        sky += std::equal(corner.begin(), corner.end(), previews[0].bgr.begin() + static_cast<std::ptrdiff_t>(i)) ? 1 : 0;
+    EXPECT_LT(sky, std::size_t{640} * 480);
+    EXPECT_GT(sky, 0u);
+}
+
 } // namespace
