@@ -5,6 +5,7 @@
 #include "platform/InputManager.h"
 #include "platform/X11Window.h"
 #include "render/Console.h"
+#include "render/Direct3DRenderer.h"
 #include "render/Interface.h"
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
@@ -41,6 +42,7 @@ EngineComponent* CreateRendererComponent(void* param)
     // Registered on first use: the registry needs no initialisation when the library loads.
     static bool s_builtInBackendsRegistered = false;
     if (!s_builtInBackendsRegistered) RegisterRenderBackend("OPENGL", CreateOpenGLBackend);
+    if (!s_builtInBackendsRegistered) RegisterRenderBackend("DIRECT3D", CreateDirect3DBackend);
     s_builtInBackendsRegistered = true;
     return Renderer::CreateRenderer(ParamText(param));
 }
