@@ -660,8 +660,10 @@ bool Direct3DRenderer::uploadDynamic(const PrimitiveInfo& info, DynamicUpload& u
     const VertexArray& vertices = *info.vertexArray;
     DynamicVertexBuffer& dynamic = m_dynamicVertices[vertices.GetFormatId()];
     const std::uint32_t stride = vertices.VertexSize();
-    const std::uint32_t vertexCount = vertices.Count();
     const std::uint64_t indexCount = IndicesNeeded(info.primitiveType, info.primitiveCount);
+    // Arrays allocated for their largest use upload only the vertices this draw reads.
+    const std::uint16_t* first = info.indices + info.firstIndex;
+    const std::uint32_t vertexCount = std::uint32_t{*std::max_element(first, first + indexCount)} + 1;
     if (vertexCount > dynamic.ring.Capacity() || indexCount > m_indexRing.Capacity()) return false;
     if (!useStream(dynamic.buffer, stride)) return false;
     useShader(LayoutOfFlags(vertices.GetFormatFlags()));
@@ -684,7 +686,7 @@ bool Direct3DRenderer::uploadDynamic(const PrimitiveInfo& info, DynamicUpload& u
                                indexSlot.discard ? kLockFlagsDiscard : kLockFlagsAppend) != DEVICE_OK ||
         target == nullptr)
         return false;
-    std::memcpy(target, info.indices + info.firstIndex, static_cast<std::size_t>(indices) * kIndexSize);
+    std::memcpy(target, first, static_cast<std::size_t>(indices) * kIndexSize);
     m_dynamicIndices->Unlock();
     if (!useIndices(m_dynamicIndices, vertexSlot.start)) return false;
     upload = DynamicUpload{&info, indexSlot.start, vertexCount};
