@@ -479,13 +479,21 @@ TEST_F(Direct3DTest, DynamicRingTakesAFullVertexArrayAndRefusesTooManyIndices)
     Renderer* renderer = Open();
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(Record().Only({"CreateVertexBuffer"}).at(0), "CreateVertexBuffer 2097152 0x208 0x112");
-    Geometry lines(65535, Sequence(80000, 65535), PRIMITIVE_LINELIST, 0, 40000);
+    // Every 16-bit index names a vertex: the last line reads vertex 65535.
+    Geometry lines(65536, Sequence(80000, 65536), PRIMITIVE_LINELIST, 0, 40000);
+    lines.info->firstIndex = 80000 - 60000;
+    lines.info->primitiveCount = 30000;
+    Record().calls.clear();
+    EXPECT_EQ(renderer->DrawPrimitive(lines.info.get(), 0), 1);
+    EXPECT_EQ(Record().Only({"DrawIndexedPrimitive"}),
+              (std::vector<std::string>{"DrawIndexedPrimitive 2 0 65536 0 30000"}));
+
+    lines.info->firstIndex = 0;
+    lines.info->primitiveCount = 40000;
     Record().calls.clear();
     EXPECT_EQ(renderer->DrawPrimitive(lines.info.get(), 0), 0);
     EXPECT_EQ(CountInLog("drawDynamicPrimitives FAILED"), 1);
     EXPECT_TRUE(Record().Only({"Lock", "DrawIndexedPrimitive"}).empty());
-    lines.info->primitiveCount = 30000;
-    EXPECT_EQ(renderer->DrawPrimitive(lines.info.get(), 0), 1);
 }
 
 // --- States, materials and lights -----------------------------------------------------------
