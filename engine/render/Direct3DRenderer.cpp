@@ -925,7 +925,8 @@ void Direct3DRenderer::applyFog()
 void Direct3DRenderer::applyAmbientLight()
 {
     const VECTOR4& ambient = renderer()->AmbientLight();
-    renderState(RenderState::Ambient, 0xFF000000u | ToByte(ambient.x) << 16 | ToByte(ambient.y) << 8 | ToByte(ambient.z));
+    const std::uint32_t packed = 0xFF000000u | ToByte(ambient.x) << 16 | ToByte(ambient.y) << 8 | ToByte(ambient.z);
+    renderState(RenderState::Ambient, packed);
 }
 
 // --- Lights ---------------------------------------------------------------------------------

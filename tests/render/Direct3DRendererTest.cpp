@@ -35,7 +35,10 @@ protected:
     }
 
     Renderer* Open() { return CreateRenderer("D3DREC"); }
-    static Direct3DRenderer& Backend(Renderer* renderer) { return *static_cast<Direct3DRenderer*>(renderer->Backend()); }
+    static Direct3DRenderer& Backend(Renderer* renderer)
+    {
+        return *static_cast<Direct3DRenderer*>(renderer->Backend());
+    }
     void AutoFeatureScaling() { engine->ExecuteScript("AutoFeatureScaling(TRUE)"); }
     static void HardwareCaps(std::uint32_t maxPrimitives)
     {
@@ -196,8 +199,8 @@ TEST_F(Direct3DTest, FogMethodFollowsTheRasterCaps)
         Record().setup.caps.rasterCaps = c.rasterCaps;
         ASSERT_NE(Open(), nullptr);
         EXPECT_EQ(CountInLog(c.line), 1);
-        const std::vector<std::string> fog = Record().Only({"SetRenderState FogVertexMode", "SetRenderState FogTableMode",
-                                                            "SetRenderState RangeFogEnable"});
+        const std::vector<std::string> fog = Record().Only(
+            {"SetRenderState FogVertexMode", "SetRenderState FogTableMode", "SetRenderState RangeFogEnable"});
         EXPECT_EQ(fog, c.states);
         engine->RemoveComponent(RENDERER);
     }
