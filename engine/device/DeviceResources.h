@@ -38,6 +38,9 @@ class DeviceSurface : public DeviceObject {
 public:
     virtual std::uint32_t Width() const = 0;
     virtual std::uint32_t Height() const = 0;
+    // The level's texels, Width() x Height() A8R8G8B8 values in rows top to bottom, for
+    // LoadSurfaceFromMemory to fill; null for a surface that keeps none in memory.
+    virtual std::uint32_t* Texels() { return nullptr; }
 };
 
 class DeviceTexture : public DeviceObject {

@@ -6,6 +6,7 @@
 #include "platform/MemoryWindow.h"
 #include "platform/X11Window.h"
 #include "render/Console.h"
+#include "render/Direct3DRenderer.h"
 #include "render/Interface.h"
 #include "render/OpenGLRenderer.h"
 #include "render/Renderer.h"
@@ -46,6 +47,7 @@ EngineComponent* CreateRendererComponent(void* param)
     // Registered on first use: the registry needs no initialisation when the library loads.
     static bool s_builtInBackendsRegistered = false;
     if (!s_builtInBackendsRegistered) RegisterRenderBackend("OPENGL", CreateOpenGLBackend);
+    if (!s_builtInBackendsRegistered) RegisterRenderBackend("DIRECT3D", CreateDirect3DBackend);
     s_builtInBackendsRegistered = true;
     return Renderer::CreateRenderer(ParamText(param));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ErrorCode.h"
+#include <vek/ErrorCode.h>
 
 class Window;
 

@@ -1,4 +1,4 @@
-#include "core/ComponentFactories.h"
+#include "host/ComponentFactories.h"
 #include "platform/MemorySurface.h"
 #include "platform/MemoryWindow.h"
 

@@ -3,7 +3,7 @@
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "core/VekEngine.h"
+#include "host/VekEngine.h"
 #include "platform/Window.h"
 #include "render/Material.h"
 #include "render/PrimitiveInfo.h"

@@ -3,6 +3,7 @@
 
 #include "RendererFixture.h"
 
+#include "render/Direct3DRenderer.h"
 #include "render/Material.h"
 #include "render/PrimitiveInfo.h"
 #include "render/VertexArray.h"
@@ -74,7 +75,10 @@ TEST_F(RendererTest, OpensWithTheResetSequenceAndSendsEveryInitialStateInOrder)
 TEST_F(RendererTest, UnknownAndUnbuiltBackendsCreateNothing)
 {
     EXPECT_EQ(CreateRenderer("VULKAN"), nullptr);
+    // A known name without a registered backend (the factory registered the built-in ones).
+    Renderer::RegisterBackend("DIRECT3D", nullptr);
     EXPECT_EQ(CreateRenderer("direct3d"), nullptr);
+    Renderer::RegisterBackend("DIRECT3D", CreateDirect3DBackend);
     // The OpenGL backend is built, but a window without an OpenGL context cannot carry it.
     EXPECT_EQ(CreateRenderer("opengl"), nullptr);
     const std::string log = LogText();
