@@ -219,7 +219,10 @@ TEST(SoftwareDevice, TrianglesSharingEdgesCoverEachPixelExactlyOnce)
             float y = top + (bottom - top) * static_cast<float>(row) / rows;
             if (column > 0 && column < columns) x += static_cast<float>((row * 7 + column * 3) % 11) * 0.37f - 1.8f;
             if (row > 0 && row < rows) y += static_cast<float>((row * 5 + column * 11) % 13) * 0.29f - 1.7f;
-            if ((row + column) % 4 == 0 && column > 0 && column < columns) x = std::floor(x) + 0.5f;  // centres on edges
+            // Whole grid lines through pixel centres: vertical and horizontal shared edges
+            // that pass exactly through centres.
+            if (column == 3 || column == 7) x = std::floor(left + (right - left) * static_cast<float>(column) / columns) + 0.5f;
+            if (row == 4) y = std::floor(top + (bottom - top) * static_cast<float>(row) / rows) + 0.5f;
             vertices.push_back({x, y, 0.5f, 1.0f, 0xFF000001u});
         }
     }
