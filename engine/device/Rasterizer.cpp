@@ -1,5 +1,7 @@
 #include "device/Rasterizer.h"
 
+#include "device/DeviceMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,7 +77,7 @@ void Rasterizer::Interpolate(const ScreenVertex* const vertices[3], const double
     for (std::uint32_t i = 0; i < kAttributeCount; ++i) {
         const double sum = perspective[0] * vertices[0]->attributes[i] + perspective[1] * vertices[1]->attributes[i] +
                            perspective[2] * vertices[2]->attributes[i];
-        fragment.attributes[i] = static_cast<float>(sum / q);
+        fragment.attributes[i] = devicemath::ToFloat(sum / q);
     }
 }
 
@@ -138,8 +140,8 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
                     for (int axis = 0; axis < 2; ++axis) {
                         const int t = static_cast<int>(2 * stage) + axis;
                         const double value = fragment.attributes[kAttrTex0U + t];
-                        fragment.texGradient[stage][axis] = static_cast<float>((numeratorX[t] - value * qX) / q);
-                        fragment.texGradient[stage][2 + axis] = static_cast<float>((numeratorY[t] - value * qY) / q);
+                        fragment.texGradient[stage][axis] = devicemath::ToFloat((numeratorX[t] - value * qX) / q);
+                        fragment.texGradient[stage][2 + axis] = devicemath::ToFloat((numeratorY[t] - value * qY) / q);
                     }
                 }
                 m_pipeline.Shade(fragment);
