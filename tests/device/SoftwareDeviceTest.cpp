@@ -179,6 +179,24 @@ TEST(SoftwareDevice, LocksStayInsideTheBuffer)
     buffer->Release();
 }
 
+TEST(SoftwareDevice, ObjectsReleasedWhileBoundKeepTheirDataAndForeignOnesAreRefused)
+{
+    DeviceHarness harness(4, 4);
+    GraphicsDevice& device = harness.Device();
+    DeviceTexture* texture = harness.Texture(1, 1, {0xFF00FF00u}, false);
+    ASSERT_EQ(device.SetTexture(0, texture), DEVICE_OK);
+    texture->Release();  // the stage keeps drawing with its texels
+    std::vector<ScreenTexVertex> quad;
+    for (const ScreenColorVertex& v : Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFFu)) quad.push_back({v.x, v.y, v.z, v.rhw, v.color, 0, 0});
+    EXPECT_EQ(harness.Draw(PrimitiveType::TriangleList, kScreenTexLayout, quad, kQuadIndices, 2), DEVICE_OK);
+    EXPECT_EQ(harness.Frame()[0], 0xFF00FF00u);
+
+    DeviceHarness other(4, 4);
+    DeviceTexture* foreign = other.Texture(1, 1, {0xFFFFFFFFu}, false);
+    EXPECT_EQ(device.SetTexture(1, foreign), DEVICEERR_INVALIDCALL);
+    foreign->Release();
+}
+
 TEST(SoftwareDevice, DrawsOnlyInsideAScene)
 {
     DeviceHarness harness(4, 4);
