@@ -14,14 +14,15 @@ echo "== Building with sanitizers"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_SANITIZE=ON -DVEK_WERROR=ON
 cmake --build build/asan -j "$jobs"
 
-echo "== ThreadSanitizer run of the threaded lightmap generator, blur and page filling"
+echo "== ThreadSanitizer run of the threaded lightmap generator, blur, page filling and software device"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_BUILD_TOOL=OFF -DVEK_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
     -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread -DVEK_WERROR=ON
-cmake --build build/tsan -j "$jobs" --target terrain_tests assets_tests platform_tests
+cmake --build build/tsan -j "$jobs" --target terrain_tests assets_tests platform_tests device_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/bin/terrain_tests --gtest_filter='LightmapGenerator.*:CreateLightmap*'
 TSAN_OPTIONS=halt_on_error=1 build/tsan/bin/assets_tests --gtest_filter='TextureBlur.*'
 TSAN_OPTIONS=halt_on_error=1 build/tsan/bin/platform_tests --gtest_filter='LargePages.*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/bin/device_tests --gtest_filter='*GoldenImage*'
 
 echo "== Building the fuzz targets"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -24,10 +24,13 @@ double Log2(double x)
     // ln(m) = 2 atanh(t), t = (m - 1) / (m + 1), |t| <= 0.172: the series to t^23.
     const double t = (mantissa - 1.0) / (mantissa + 1.0);
     const double t2 = t * t;
+    // 1/1, 1/3, ... 1/23, rounded once when compiled.
+    static constexpr double kInverseOdd[] = {1.0 / 1,  1.0 / 3,  1.0 / 5,  1.0 / 7,  1.0 / 9,  1.0 / 11,
+                                             1.0 / 13, 1.0 / 15, 1.0 / 17, 1.0 / 19, 1.0 / 21, 1.0 / 23};
     double term = t;
     double sum = 0.0;
-    for (int k = 1; k <= 23; k += 2) {
-        sum += term / static_cast<double>(k);
+    for (const double inverse : kInverseOdd) {
+        sum += term * inverse;
         term *= t2;
     }
     return static_cast<double>(exponent) + (2.0 * sum) / kLn2;

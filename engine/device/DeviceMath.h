@@ -29,6 +29,15 @@ inline float Finite(float v, float fallback = 0.0f)
 {
     return (v - v == 0.0f) ? v : fallback;
 }
+// v as a float, limited to the largest finite floats (NaN stays NaN): a double outside the
+// float range never reaches a conversion.
+inline float ToFloat(double v)
+{
+    constexpr double kLargest = 3.4028234663852886e38;
+    if (v > kLargest) return static_cast<float>(kLargest);
+    if (v < -kLargest) return static_cast<float>(-kLargest);
+    return static_cast<float>(v);
+}
 // v clamped to [0, 1]; NaN gives 0.
 inline float Saturate(float v)
 {

@@ -180,7 +180,7 @@ void PixelPipeline::Stages(const Fragment& fragment, float color[4]) const
 void PixelPipeline::Fog(const Fragment& fragment, float color[4]) const
 {
     float factor = 1.0f;
-    if (m_tableFog) factor = devicemath::LinearFog(static_cast<float>(fragment.eyeW), m_fogStart, m_fogEnd);
+    if (m_tableFog) factor = devicemath::LinearFog(devicemath::ToFloat(fragment.eyeW), m_fogStart, m_fogEnd);
     else if (m_vertexFog) factor = devicemath::Saturate(fragment.attributes[kAttrFog]);
     else return;
     for (int i = 0; i < 3; ++i) color[i] = factor * color[i] + (1.0f - factor) * m_fogColor[i];

@@ -1,5 +1,7 @@
 #include "device/Rasterizer.h"
 
+#include "device/DeviceMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,7 +77,7 @@ void Rasterizer::Interpolate(const ScreenVertex* const vertices[3], const double
     for (std::uint32_t i = 0; i < kAttributeCount; ++i) {
         const double sum = perspective[0] * vertices[0]->attributes[i] + perspective[1] * vertices[1]->attributes[i] +
                            perspective[2] * vertices[2]->attributes[i];
-        fragment.attributes[i] = static_cast<float>(sum / q);
+        fragment.attributes[i] = devicemath::ToFloat(sum / q);
     }
 }
 
@@ -84,15 +86,15 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     SnappedPoint p[3];
     if (!SnapAll(a, b, c, p)) return;
     const std::int64_t area = Area(p);
-    if (area <= 0 || m_width == 0 || m_height == 0) return;
+    if (area <= 0 || m_width == 0 || m_endRow <= m_firstRow) return;
     const ScreenVertex* const vertices[3] = {&a, &b, &c};
 
     const std::int64_t minX = std::min({p[0].x, p[1].x, p[2].x}), maxX = std::max({p[0].x, p[1].x, p[2].x});
     const std::int64_t minY = std::min({p[0].y, p[1].y, p[2].y}), maxY = std::max({p[0].y, p[1].y, p[2].y});
     const std::int64_t firstX = std::max<std::int64_t>(0, -FloorDiv(-(minX - kHalfPixel), 256));
     const std::int64_t lastX = std::min<std::int64_t>(m_width - 1, FloorDiv(maxX - kHalfPixel, 256));
-    const std::int64_t firstY = std::max<std::int64_t>(0, -FloorDiv(-(minY - kHalfPixel), 256));
-    const std::int64_t lastY = std::min<std::int64_t>(m_height - 1, FloorDiv(maxY - kHalfPixel, 256));
+    const std::int64_t firstY = std::max<std::int64_t>(m_firstRow, -FloorDiv(-(minY - kHalfPixel), 256));
+    const std::int64_t lastY = std::min<std::int64_t>(std::int64_t{m_endRow} - 1, FloorDiv(maxY - kHalfPixel, 256));
     if (firstX > lastX || firstY > lastY) return;
 
     // Edge k runs from vertex k + 1 to vertex k + 2 and is 0 on vertex k's opposite side.
@@ -138,8 +140,8 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
                     for (int axis = 0; axis < 2; ++axis) {
                         const int t = static_cast<int>(2 * stage) + axis;
                         const double value = fragment.attributes[kAttrTex0U + t];
-                        fragment.texGradient[stage][axis] = static_cast<float>((numeratorX[t] - value * qX) / q);
-                        fragment.texGradient[stage][2 + axis] = static_cast<float>((numeratorY[t] - value * qY) / q);
+                        fragment.texGradient[stage][axis] = devicemath::ToFloat((numeratorX[t] - value * qX) / q);
+                        fragment.texGradient[stage][2 + axis] = devicemath::ToFloat((numeratorY[t] - value * qY) / q);
                     }
                 }
                 m_pipeline.Shade(fragment);
@@ -159,19 +161,21 @@ void Rasterizer::DrawLine(const ScreenVertex& a, const ScreenVertex& b)
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
     const double start = xMajor ? ax : ay, end = xMajor ? bx : by, delta = xMajor ? dx : dy;
     const double other = xMajor ? ay : ax, otherDelta = xMajor ? dy : dx;
-    const double limit = static_cast<double>(xMajor ? m_width : m_height) - 1.0;
+    const double low = xMajor ? 0.0 : static_cast<double>(m_firstRow);
+    const double limit = static_cast<double>(xMajor ? m_width : m_endRow) - 1.0;
     // Centres i + 0.5 in [start, end) going up, or in (end, start] going down.
     double first = delta > 0.0 ? std::ceil(start - 0.5) : std::floor(end - 0.5) + 1.0;
     double last = delta > 0.0 ? std::ceil(end - 0.5) - 1.0 : std::floor(start - 0.5);
-    first = std::max(first, 0.0);
+    first = std::max(first, low);
     last = std::min(last, limit);
     const ScreenVertex* const vertices[3] = {&a, &b, &b};
     Fragment fragment{};
-    const double otherLimit = static_cast<double>(xMajor ? m_height : m_width);
+    const double otherLow = xMajor ? static_cast<double>(m_firstRow) : 0.0;
+    const double otherLimit = static_cast<double>(xMajor ? m_endRow : m_width);
     for (double i = first; i <= last; i += 1.0) {
         const double t = (i + 0.5 - start) / delta;
         const double across = std::floor(other + t * otherDelta);
-        if (!(across >= 0.0 && across < otherLimit)) continue;
+        if (!(across >= otherLow && across < otherLimit)) continue;
         fragment.x = static_cast<std::uint32_t>(xMajor ? i : across);
         fragment.y = static_cast<std::uint32_t>(xMajor ? across : i);
         const double weights[3] = {1.0 - t, t, 0.0};

@@ -20,8 +20,9 @@
 // each joint once. Lines have no texture derivatives (they magnify).
 class Rasterizer {
 public:
-    Rasterizer(std::uint32_t width, std::uint32_t height, PixelPipeline& pipeline)
-        : m_width(width), m_height(height), m_pipeline(pipeline)
+    // Draws only the rows [firstRow, endRow) of the target.
+    Rasterizer(std::uint32_t width, std::uint32_t firstRow, std::uint32_t endRow, PixelPipeline& pipeline)
+        : m_width(width), m_firstRow(firstRow), m_endRow(endRow), m_pipeline(pipeline)
     {
     }
 
@@ -35,6 +36,7 @@ private:
     void Interpolate(const ScreenVertex* const vertices[3], const double weights[3], Fragment& fragment) const;
 
     std::uint32_t m_width;
-    std::uint32_t m_height;
+    std::uint32_t m_firstRow;
+    std::uint32_t m_endRow;
     PixelPipeline& m_pipeline;
 };

@@ -148,6 +148,7 @@ SoftwareAdapter::Settings SoftwareAdapter::DefaultSettings()
     settings.textureMemory = 256000000;
     settings.depthFormatMask = AllDepthFormats();
     settings.desktopMode = DisplayMode{1024, 768, kRefreshRate, DeviceFormat::X8R8G8B8};
+    settings.threadCount = 1;
     return settings;
 }
 

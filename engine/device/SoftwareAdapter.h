@@ -17,6 +17,9 @@ public:
         std::uint32_t textureMemory;      // bytes
         std::uint32_t depthFormatMask;    // bit (1 << DeviceFormat) per supported depth format
         DisplayMode desktopMode;
+        // Threads a draw runs on, each drawing its own band of rows (1 by default); the
+        // pictures are the same for every count.
+        std::uint32_t threadCount;
     };
     static Settings DefaultSettings();
     // The settings every adapter made afterwards starts from (DefaultSettings() restores).

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -272,11 +273,30 @@ int SoftwareDevice::DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIn
     DrawInputs inputs;
     const int result = CheckDraw(type, minIndex, numVertices, startIndex, primitiveCount, inputs);
     if (result != DEVICE_OK || primitiveCount == 0) return result;
+    const std::uint32_t height = m_target.height;
+    const std::uint32_t threads = std::max<std::uint32_t>(1, std::min({m_settings.threadCount, height, 16u}));
+    if (threads == 1) {
+        DrawBand(inputs, 0, height);
+        return DEVICE_OK;
+    }
+    std::vector<std::thread> workers;
+    auto bandStart = [height, threads](std::uint32_t band) {
+        return static_cast<std::uint32_t>(std::uint64_t{height} * band / threads);
+    };
+    for (std::uint32_t band = 1; band < threads; ++band)
+        workers.emplace_back([this, &inputs, &bandStart, band] { DrawBand(inputs, bandStart(band), bandStart(band + 1)); });
+    DrawBand(inputs, 0, bandStart(1));
+    for (std::thread& worker : workers) worker.join();
+    return DEVICE_OK;
+}
+
+void SoftwareDevice::DrawBand(const DrawInputs& inputs, std::uint32_t firstRow, std::uint32_t endRow)
+{
     const VertexProcessor processor(m_state, m_layout, m_settings.caps.maxActiveLights);
     PixelPipeline pipeline(m_state, m_target);
-    if (type == PrimitiveType::LineList) DrawLines(inputs, processor, pipeline);
-    else DrawTriangles(inputs, processor, pipeline);
-    return DEVICE_OK;
+    Rasterizer rasterizer(m_target.width, firstRow, endRow, pipeline);
+    if (inputs.type == PrimitiveType::LineList) DrawLines(inputs, processor, rasterizer);
+    else DrawTriangles(inputs, processor, rasterizer);
 }
 
 namespace {
@@ -317,10 +337,10 @@ bool Culled(std::uint32_t cullMode, std::int64_t area)
 
 } // namespace
 
-void SoftwareDevice::DrawTriangles(const DrawInputs& inputs, const VertexProcessor& processor, PixelPipeline& pipeline)
+void SoftwareDevice::DrawTriangles(const DrawInputs& inputs, const VertexProcessor& processor,
+                                   Rasterizer& rasterizer) const
 {
     VertexCache cache(processor, m_vertices->data(), m_stride, inputs.firstVertex, inputs.vertexCount);
-    Rasterizer rasterizer(m_target.width, m_target.height, pipeline);
     const std::uint32_t cullMode = m_state.Get(RenderState::CullMode);
     const bool strip = inputs.type == PrimitiveType::TriangleStrip;
     ScreenVertex screen[kMaxClippedVertices];
@@ -354,10 +374,9 @@ void SoftwareDevice::DrawTriangles(const DrawInputs& inputs, const VertexProcess
     }
 }
 
-void SoftwareDevice::DrawLines(const DrawInputs& inputs, const VertexProcessor& processor, PixelPipeline& pipeline)
+void SoftwareDevice::DrawLines(const DrawInputs& inputs, const VertexProcessor& processor, Rasterizer& rasterizer) const
 {
     VertexCache cache(processor, m_vertices->data(), m_stride, inputs.firstVertex, inputs.vertexCount);
-    Rasterizer rasterizer(m_target.width, m_target.height, pipeline);
     for (std::uint32_t primitive = 0; primitive < inputs.primitiveCount; ++primitive) {
         const ClipVertex& a = cache.Get(inputs.slots[std::size_t{primitive} * 2]);
         const ClipVertex& b = cache.Get(inputs.slots[std::size_t{primitive} * 2 + 1]);

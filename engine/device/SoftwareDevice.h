@@ -11,12 +11,13 @@
 #include <memory>
 #include <vector>
 
-class PixelPipeline;
+class Rasterizer;
 class VertexProcessor;
 
 // The engine's own graphics device: draws on the CPU into an X8R8G8B8 back buffer with a
 // depth/stencil buffer of the chosen format, and presents into the window's SoftwareSurface.
-// The presented bytes depend only on the calls, their data and the target size.
+// The presented bytes depend only on the calls, their data and the target size: with several
+// threads each draws a band of rows, every pixel by one thread in primitive order.
 class SoftwareDevice : public GraphicsDevice {
 public:
     // The parameters must have passed ValidatePresentParameters.
@@ -67,8 +68,10 @@ private:
     void Apply(const PresentParameters& parameters);
     int CheckDraw(PrimitiveType type, std::uint32_t minIndex, std::uint32_t numVertices, std::uint32_t startIndex,
                   std::uint32_t primitiveCount, DrawInputs& inputs) const;
-    void DrawTriangles(const DrawInputs& inputs, const VertexProcessor& processor, PixelPipeline& pipeline);
-    void DrawLines(const DrawInputs& inputs, const VertexProcessor& processor, PixelPipeline& pipeline);
+    // Draws the primitives into the rows [firstRow, endRow) only.
+    void DrawBand(const DrawInputs& inputs, std::uint32_t firstRow, std::uint32_t endRow);
+    void DrawTriangles(const DrawInputs& inputs, const VertexProcessor& processor, Rasterizer& rasterizer) const;
+    void DrawLines(const DrawInputs& inputs, const VertexProcessor& processor, Rasterizer& rasterizer) const;
 
     SoftwareAdapter::Settings m_settings;
     std::shared_ptr<DeviceObjectRegistry> m_registry;

@@ -3,6 +3,7 @@
 #include "device/DeviceResources.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 TentTaps ComputeTentTaps(std::uint32_t sourceSize, std::uint32_t destinationSize)
@@ -53,32 +54,38 @@ void ResampleTent(const std::uint32_t* source, std::uint32_t sourceWidth, std::u
     const TentTaps across = ComputeTentTaps(sourceWidth, destinationWidth);
     const TentTaps down = ComputeTentTaps(sourceHeight, destinationHeight);
     // Along x: every source row, destinationWidth texels of four float channels.
-    std::vector<float> rows(std::size_t{sourceHeight} * destinationWidth * 4);
+    const std::size_t rowFloats = std::size_t{destinationWidth} * 4;
+    std::vector<float> rows(std::size_t{sourceHeight} * rowFloats);
+    std::vector<float> unpacked(std::size_t{sourceWidth} * 4);
     for (std::uint32_t y = 0; y < sourceHeight; ++y) {
         const std::uint32_t* sourceRow = source + std::size_t{y} * sourceStride;
-        float* out = rows.data() + std::size_t{y} * destinationWidth * 4;
+        for (std::uint32_t x = 0; x < sourceWidth; ++x)
+            for (int channel = 0; channel < 4; ++channel)
+                unpacked[std::size_t{x} * 4 + channel] = static_cast<float>((sourceRow[x] >> (24 - 8 * channel)) & 0xFFu);
+        float* out = rows.data() + std::size_t{y} * rowFloats;
         for (std::uint32_t i = 0; i < destinationWidth; ++i) {
             float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             const float* weights = across.weights.data() + across.offset[i];
-            for (std::uint32_t k = 0; k < across.count[i]; ++k) {
-                const std::uint32_t texel = sourceRow[across.first[i] + k];
-                for (int channel = 0; channel < 4; ++channel)
-                    sum[channel] += weights[k] * static_cast<float>((texel >> (24 - 8 * channel)) & 0xFFu);
-            }
+            const float* in = unpacked.data() + std::size_t{across.first[i]} * 4;
+            for (std::uint32_t k = 0; k < across.count[i]; ++k)
+                for (int channel = 0; channel < 4; ++channel) sum[channel] += weights[k] * in[std::size_t{k} * 4 + channel];
             std::memcpy(out + std::size_t{i} * 4, sum, sizeof(sum));
         }
     }
-    // Along y, rounding at the end.
+    // Along y, each sum still over the source rows ascending, rounding at the end.
+    std::vector<float> sums(rowFloats);
     for (std::uint32_t y = 0; y < destinationHeight; ++y) {
         const float* weights = down.weights.data() + down.offset[y];
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (std::uint32_t k = 0; k < down.count[y]; ++k) {
+            const float* in = rows.data() + std::size_t{down.first[y] + k} * rowFloats;
+            const float weight = weights[k];
+            for (std::size_t value = 0; value < rowFloats; ++value) sums[value] += weight * in[value];
+        }
         for (std::uint32_t i = 0; i < destinationWidth; ++i) {
-            float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            for (std::uint32_t k = 0; k < down.count[y]; ++k) {
-                const float* in = rows.data() + (std::size_t{down.first[y] + k} * destinationWidth + i) * 4;
-                for (int channel = 0; channel < 4; ++channel) sum[channel] += weights[k] * in[channel];
-            }
             std::uint32_t texel = 0;
-            for (int channel = 0; channel < 4; ++channel) texel |= ChannelByte(sum[channel]) << (24 - 8 * channel);
+            for (int channel = 0; channel < 4; ++channel)
+                texel |= ChannelByte(sums[std::size_t{i} * 4 + channel]) << (24 - 8 * channel);
             destination[std::size_t{y} * destinationWidth + i] = texel;
         }
     }

@@ -93,7 +93,7 @@ void StageSampler::Sample(const TextureImage& image, float u, float v, const flo
     const double rhoSquared = alongX > alongY ? alongX : alongY;
     double lambda = -1.0;
     if (rhoSquared > 1e300) lambda = 1000.0;
-    else if (rhoSquared > 0.0) lambda = 0.5 * devicemath::Log2(rhoSquared);
+    else if (rhoSquared > 1.0) lambda = 0.5 * devicemath::Log2(rhoSquared);  // else magnified
     if (!(lambda > 0.0)) {
         SampleLevel(base, magFilter, u, v, rgba);
         return;

@@ -95,7 +95,7 @@ bool VertexLighting::Contribution(const CameraLight& light, const float position
         if (rho <= light.cosInner) {
             const float span = light.cosInner - light.cosOuter;
             const float t = span > 0.0f ? (rho - light.cosOuter) / span : 1.0f;
-            scale = scale * static_cast<float>(devicemath::Pow(t, light.falloff));
+            scale = scale * devicemath::ToFloat(devicemath::Pow(t, light.falloff));
         }
     }
     return true;
@@ -128,8 +128,7 @@ void VertexLighting::Light(const float position[3], const float normal[3], float
         float half[3] = {toLight[0] + toViewer[0], toLight[1] + toViewer[1], toLight[2] + toViewer[2]};
         Normalise(half);
         const float facing = Dot(n, half);
-        const float highlight =
-            static_cast<float>(devicemath::Pow(facing > 0.0f ? facing : 0.0f, m_material.power));
+        const float highlight = devicemath::ToFloat(devicemath::Pow(facing > 0.0f ? facing : 0.0f, m_material.power));
         for (int i = 0; i < 3; ++i) shine[i] += light.specular[i] * materialSpecular[i] * highlight * scale;
     }
     const float emissive[3] = {m_material.emissive.r, m_material.emissive.g, m_material.emissive.b};

@@ -350,12 +350,25 @@ struct Scene {
 
 class GoldenImage : public testing::TestWithParam<Scene> {};
 
+std::string Render(const Scene& scene, std::uint32_t threads)
+{
+    SoftwareAdapter::Settings settings = SoftwareAdapter::DefaultSettings();
+    settings.threadCount = threads;
+    SoftwareAdapter::SetSettingsForTesting(settings);
+    DeviceHarness harness(kWidth, kHeight);
+    SoftwareAdapter::SetSettingsForTesting(SoftwareAdapter::DefaultSettings());
+    if (!harness.Valid()) return std::string();
+    scene.draw(harness);
+    return Ppm(harness.Frame());
+}
+
 TEST_P(GoldenImage, MatchesItsPictureByteForByte)
 {
-    DeviceHarness harness(kWidth, kHeight);
-    ASSERT_TRUE(harness.Valid());
-    GetParam().draw(harness);
-    const std::string picture = Ppm(harness.Frame());
+    const std::string picture = Render(GetParam(), 1);
+    ASSERT_FALSE(picture.empty());
+    // Bands of rows on two and three threads draw the same bytes.
+    EXPECT_TRUE(Render(GetParam(), 2) == picture);
+    EXPECT_TRUE(Render(GetParam(), 3) == picture);
     const std::string path = std::string(VEK_DEVICE_GOLDEN_DIR) + "/" + GetParam().name + ".ppm";
     const char* update = std::getenv("VEK_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {

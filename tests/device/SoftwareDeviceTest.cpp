@@ -179,6 +179,24 @@ TEST(SoftwareDevice, LocksStayInsideTheBuffer)
     buffer->Release();
 }
 
+TEST(SoftwareDevice, ObjectsReleasedWhileBoundKeepTheirDataAndForeignOnesAreRefused)
+{
+    DeviceHarness harness(4, 4);
+    GraphicsDevice& device = harness.Device();
+    DeviceTexture* texture = harness.Texture(1, 1, {0xFF00FF00u}, false);
+    ASSERT_EQ(device.SetTexture(0, texture), DEVICE_OK);
+    texture->Release();  // the stage keeps drawing with its texels
+    std::vector<ScreenTexVertex> quad;
+    for (const ScreenColorVertex& v : Quad(0, 0, 4, 4, 0.5f, 0xFFFFFFFFu)) quad.push_back({v.x, v.y, v.z, v.rhw, v.color, 0, 0});
+    EXPECT_EQ(harness.Draw(PrimitiveType::TriangleList, kScreenTexLayout, quad, kQuadIndices, 2), DEVICE_OK);
+    EXPECT_EQ(harness.Frame()[0], 0xFF00FF00u);
+
+    DeviceHarness other(4, 4);
+    DeviceTexture* foreign = other.Texture(1, 1, {0xFFFFFFFFu}, false);
+    EXPECT_EQ(device.SetTexture(1, foreign), DEVICEERR_INVALIDCALL);
+    foreign->Release();
+}
+
 TEST(SoftwareDevice, DrawsOnlyInsideAScene)
 {
     DeviceHarness harness(4, 4);
@@ -219,7 +237,10 @@ TEST(SoftwareDevice, TrianglesSharingEdgesCoverEachPixelExactlyOnce)
             float y = top + (bottom - top) * static_cast<float>(row) / rows;
             if (column > 0 && column < columns) x += static_cast<float>((row * 7 + column * 3) % 11) * 0.37f - 1.8f;
             if (row > 0 && row < rows) y += static_cast<float>((row * 5 + column * 11) % 13) * 0.29f - 1.7f;
-            if ((row + column) % 4 == 0 && column > 0 && column < columns) x = std::floor(x) + 0.5f;  // centres on edges
+            // Whole grid lines through pixel centres: vertical and horizontal shared edges
+            // that pass exactly through centres.
+            if (column == 3 || column == 7) x = std::floor(left + (right - left) * static_cast<float>(column) / columns) + 0.5f;
+            if (row == 4) y = std::floor(top + (bottom - top) * static_cast<float>(row) / rows) + 0.5f;
             vertices.push_back({x, y, 0.5f, 1.0f, 0xFF000001u});
         }
     }
