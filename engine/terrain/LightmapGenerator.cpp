@@ -486,6 +486,11 @@ public:
             shape.bandShift = static_cast<int>(std::floor(-m_slope * column));
         }
         m_firstStep = static_cast<int>(std::floor(m_direction * (2.0 * m_along - 2.0 * m_error)));
+        for (int cell = 0; cell < 256; ++cell) {
+            const float first = static_cast<float>(cell) + lt.y;
+            const float second = first + lt.y;
+            m_secondHeight[static_cast<std::size_t>(cell)] = second >= 255.0f ? 255 : static_cast<int>(second);
+        }
         chooseLayout(columnCopy);
     }
 
@@ -496,6 +501,7 @@ public:
         std::vector<double> reach;        // running maxima of columnReach toward the light
         std::vector<double> wall;
         std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
+        std::vector<std::uint8_t> highest;  // that highest cell itself (0 where the band has none)
         // levels[k]: maxima of columnReach over blocks of 2^(k * kLevelShift) columns, from k = 1
         // up to a block that holds every column; levels[0] stays empty.
         std::vector<std::vector<double>> levels;
@@ -537,6 +543,7 @@ public:
             bounds.reach.resize(columns);
             bounds.wall.resize(columns);
             bounds.columnReach.resize(columns);
+            bounds.highest.resize(columns);
             bounds.levels.assign(1, {});
             // Blocks of up to 2^30 columns, which int offsets hold.
             for (std::size_t blocks = columns; blocks > 1 && bounds.levels.size() * kLevelShift <= 30;) {
@@ -708,6 +715,7 @@ private:
             const std::size_t at = static_cast<std::size_t>(column);
             const double columnReach = highest < 0 ? kNothing : highest - shape.leastRise;
             bounds.columnReach[at] = columnReach;
+            bounds.highest[at] = static_cast<std::uint8_t>(std::max(highest, 0));
             double& block = bounds.levels[1][at >> kLevelShift];
             block = (at & ((std::size_t{1} << kLevelShift) - 1)) == 0 ? columnReach : std::max(block, columnReach);
             const bool inside = band + shape.low > 0.0 && band + shape.high < static_cast<double>(m_minorCount) && m_everyColumn;
@@ -757,9 +765,18 @@ private:
         // The first sampled position is two steps out.
         const int firstColumn = major + m_firstStep;
         if (firstColumn < 0 || firstColumn >= m_majorCount) return kProvenClear;
-        const double height = heightAt(major, minor);
+        const int cell = heightAt(major, minor);
+        const double height = cell;
         const double start = height - m_direction * static_cast<double>(major) * m_rise - m_lowSlack;
         if (bounds.reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) return kProvenClear;
+        // Every sample lies at least as high as the second position, which the per-column rise
+        // understates in the first column: that column is proven by the second position's
+        // height, the columns beyond it as above.
+        if (bounds.highest[static_cast<std::size_t>(firstColumn)] <= m_secondHeight[static_cast<std::size_t>(cell)]) {
+            const int next = firstColumn + m_direction;
+            if (next < 0 || next >= m_majorCount || bounds.reach[static_cast<std::size_t>(next)] <= start - 1e-6)
+                return kProvenClear;
+        }
         // Columns beyond the one the second position may reach hold samples of the third
         // position on.
         const int beyond = firstColumn + m_direction;
@@ -787,6 +804,9 @@ private:
     std::vector<std::uint8_t> m_columnsOfCells;  // z-major: cell (x, y) at x * height + y
     std::vector<std::uint8_t> m_columnVerdicts;  // z-major: the same layout
     int m_firstStep = 0;  // columns from a pixel to the farthest its second position can reach
+    // Per starting cell height, the truncated height of the ray's second position (at most
+    // 255): a rising ray's samples are never lower, so cells up to it cannot block them.
+    std::array<int, 256> m_secondHeight{};
     bool m_majorIsX = true;
     bool m_inColumns = false;
     std::size_t m_majorStride = 1;  // see indexOf
