@@ -484,6 +484,11 @@ public:
             shape.leastRise = offset(column) * m_rise;
             shape.mostRise = (offset(column) + 1.0) * m_steepest;
             shape.bandShift = static_cast<int>(std::floor(-m_slope * column));
+            shape.insideFrom = FirstBandWhere(static_cast<long long>(std::floor(-shape.low)) - 2,
+                                              [&](long long band) { return band + shape.low > 0.0; });
+            shape.insideTo = FirstBandWhere(static_cast<long long>(std::floor(m_minorCount - shape.high)) - 2, [&](long long band) {
+                                 return !(band + shape.high < static_cast<double>(m_minorCount));
+                             }) - 1;
         }
         m_firstStep = static_cast<int>(std::floor(m_direction * (2.0 * m_along - 2.0 * m_error)));
         for (int cell = 0; cell < 256; ++cell) {
@@ -502,6 +507,7 @@ public:
         std::vector<double> wall;
         std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
         std::vector<std::uint8_t> highest;  // that highest cell itself (0 where the band has none)
+        std::vector<std::uint8_t> own;      // the cell of the band's pixel in the column, if any
         // levels[k]: maxima of columnReach over blocks of 2^(k * kLevelShift) columns, from k = 1
         // up to a block that holds every column; levels[0] stays empty.
         std::vector<std::vector<double>> levels;
@@ -544,6 +550,7 @@ public:
             bounds.wall.resize(columns);
             bounds.columnReach.resize(columns);
             bounds.highest.resize(columns);
+            bounds.own.resize(columns);
             bounds.levels.assign(1, {});
             // Blocks of up to 2^30 columns, which int offsets hold.
             for (std::size_t blocks = columns; blocks > 1 && bounds.levels.size() * kLevelShift <= 30;) {
@@ -595,10 +602,11 @@ private:
         return static_cast<std::size_t>(major) * m_majorStride + static_cast<std::size_t>(minor) * m_minorStride;
     }
 
-    int heightAt(int major, int minor) const
+    // The cells of column major, minor by minor m_minorStride apart.
+    const std::uint8_t* columnCells(int major) const
     {
         const std::uint8_t* cells = m_inColumns ? m_columnsOfCells.data() : m_field.Row(0);
-        return cells[indexOf(major, minor)];
+        return cells + static_cast<std::size_t>(major) * m_majorStride;
     }
 
     // The first column from column on toward the light (column itself included) where a ray
@@ -701,47 +709,86 @@ private:
         // wall[c]: lowest such cell, less the most rise there, when the whole band is inside
         // the picture in column c and every column gets a sample. The band's rays sample
         // column c between rows band + low and band + high.
-        for (int column = 0; column < m_majorCount; ++column) {
+        // Only the columns [begin, end) hold cells of the band; the others hold nothing.
+        int begin = 0, end = 0;
+        columnsOfBand(band, begin, end);
+        const auto nothingOutside = [&](auto& values, auto nothing) {
+            std::fill(values.begin(), values.begin() + begin, nothing);
+            std::fill(values.begin() + end, values.end(), nothing);
+        };
+        nothingOutside(bounds.columnReach, kNothing);
+        nothingOutside(wall, kNothing);
+        nothingOutside(bounds.highest, std::uint8_t{0});
+        std::fill(bounds.levels[1].begin(), bounds.levels[1].end(), kNothing);
+        for (int column = begin; column < end; ++column) {
             const ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
             const int first = static_cast<int>(std::max<long long>(0, band + shape.firstRow));
             const int last = static_cast<int>(std::min<long long>(m_minorCount - 1, band + shape.lastRow));
-            int highest = -1;
-            int lowest = 256;
+            int highest = 0;
+            int lowest = 255;
+            const std::uint8_t* cells = columnCells(column);
             for (int row = first; row <= last; ++row) {
-                const int cell = heightAt(column, row);
+                const int cell = cells[static_cast<std::size_t>(row) * m_minorStride];
                 highest = std::max(highest, cell);
                 lowest = std::min(lowest, cell);
             }
             const std::size_t at = static_cast<std::size_t>(column);
-            const double columnReach = highest < 0 ? kNothing : highest - shape.leastRise;
+            // The band's pixel lies among the rows just read: its cell is still in the cache.
+            const long long minor = band - shape.bandShift;
+            if (minor >= 0 && minor < m_minorCount) bounds.own[at] = cells[static_cast<std::size_t>(minor) * m_minorStride];
+            const double columnReach = highest - shape.leastRise;
             bounds.columnReach[at] = columnReach;
-            bounds.highest[at] = static_cast<std::uint8_t>(std::max(highest, 0));
+            bounds.highest[at] = static_cast<std::uint8_t>(highest);
             double& block = bounds.levels[1][at >> kLevelShift];
-            block = (at & ((std::size_t{1} << kLevelShift) - 1)) == 0 ? columnReach : std::max(block, columnReach);
-            const bool inside = band + shape.low > 0.0 && band + shape.high < static_cast<double>(m_minorCount) && m_everyColumn;
-            wall[at] = inside && lowest <= 255 ? lowest - shape.mostRise : kNothing;
+            block = std::max(block, columnReach);
+            const bool inside = m_everyColumn && band >= shape.insideFrom && band <= shape.insideTo;
+            wall[at] = inside ? lowest - shape.mostRise : kNothing;
         }
         buildLevels(bounds);
-        // Running maxima over the columns a ray of the band crosses before column c.
-        const std::size_t columns = reach.size();
+        // Running maxima over the columns a ray of the band crosses before column c: nothing
+        // before the band's columns, the last maxima after them.
+        const std::size_t from = static_cast<std::size_t>(begin);
+        const std::size_t to = static_cast<std::size_t>(end);
         if (m_direction < 0) {
-            reach[0] = bounds.columnReach[0];
-            for (std::size_t column = 1; column < columns; ++column) {
-                reach[column] = std::max(bounds.columnReach[column], reach[column - 1]);
-                wall[column] = std::max(wall[column], wall[column - 1]);
+            std::fill(reach.begin(), reach.begin() + begin, kNothing);
+            for (std::size_t column = from; column < to; ++column) {
+                reach[column] = column == 0 ? bounds.columnReach[0] : std::max(bounds.columnReach[column], reach[column - 1]);
+                wall[column] = column == 0 ? wall[0] : std::max(wall[column], wall[column - 1]);
             }
+            std::fill(reach.begin() + end, reach.end(), end > begin ? reach[to - 1] : kNothing);
+            std::fill(wall.begin() + end, wall.end(), end > begin ? wall[to - 1] : kNothing);
         } else {
-            reach[columns - 1] = bounds.columnReach[columns - 1];
-            for (std::size_t column = columns - 1; column-- > 0;) {
-                reach[column] = std::max(bounds.columnReach[column], reach[column + 1]);
-                wall[column] = std::max(wall[column], wall[column + 1]);
+            const std::size_t last = reach.size() - 1;
+            std::fill(reach.begin() + end, reach.end(), kNothing);
+            for (std::size_t column = to; column-- > from;) {
+                reach[column] = column == last ? bounds.columnReach[last] : std::max(bounds.columnReach[column], reach[column + 1]);
+                wall[column] = column == last ? wall[last] : std::max(wall[column], wall[column + 1]);
             }
+            std::fill(reach.begin(), reach.begin() + begin, end > begin ? reach[from] : kNothing);
+            std::fill(wall.begin(), wall.begin() + begin, end > begin ? wall[from] : kNothing);
         }
-        for (int major = 0; major < m_majorCount; ++major) {
+        for (int major = begin; major < end; ++major) {
             const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
             if (minor < 0 || minor >= m_minorCount) continue;
             // Finish turns the columns of a light proven in columns into rows.
-            verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor));
+            verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor), bounds.own[static_cast<std::size_t>(major)]);
+        }
+    }
+
+    // The columns [begin, end) where band has cells: those where its rows band + firstRow ...
+    // band + lastRow meet 0 ... minor count - 1. The rows move monotonically with the column.
+    void columnsOfBand(long long band, int& begin, int& end) const
+    {
+        const auto below = [&](const ColumnShape& shape) { return band + shape.lastRow < 0; };
+        const auto above = [&](const ColumnShape& shape) { return band + shape.firstRow > m_minorCount - 1; };
+        const auto first = m_columns.begin();
+        if (m_slope >= 0.0) {
+            // Rows rise with the column: below, then meeting, then above.
+            begin = static_cast<int>(std::partition_point(first, m_columns.end(), below) - first);
+            end = static_cast<int>(std::partition_point(first + begin, m_columns.end(), [&](const ColumnShape& shape) { return !above(shape); }) - first);
+        } else {
+            begin = static_cast<int>(std::partition_point(first, m_columns.end(), above) - first);
+            end = static_cast<int>(std::partition_point(first + begin, m_columns.end(), [&](const ColumnShape& shape) { return !below(shape); }) - first);
         }
     }
 
@@ -760,12 +807,12 @@ private:
         }
     }
 
-    std::uint8_t verdict(const BandBounds& bounds, int major, int minor) const
+    // cell: the height of pixel (major, minor).
+    std::uint8_t verdict(const BandBounds& bounds, int major, int minor, int cell) const
     {
         // The first sampled position is two steps out.
         const int firstColumn = major + m_firstStep;
         if (firstColumn < 0 || firstColumn >= m_majorCount) return kProvenClear;
-        const int cell = heightAt(major, minor);
         const double height = cell;
         const double start = height - m_direction * static_cast<double>(major) * m_rise - m_lowSlack;
         if (bounds.reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) return kProvenClear;
@@ -787,6 +834,16 @@ private:
         return reachesLight(bounds, major, minor, start) ? kProvenClear : kProvenBlocked;
     }
 
+    // The least band from guess on where holds(band), for a condition that stays true once it
+    // is; guess is at most a few bands below it.
+    template <typename Condition>
+    static long long FirstBandWhere(long long guess, const Condition& holds)
+    {
+        while (holds(guess)) --guess;
+        while (!holds(guess)) ++guess;
+        return guess;
+    }
+
     // What a band's bounds need of each column, the same for every band.
     struct ColumnShape {
         double low = 0.0, high = 0.0;    // rows the band's rays sample, less the band
@@ -796,6 +853,9 @@ private:
         // The band of pixel (column, minor) is minor + bandShift: floor(minor - slope * column),
         // formed so that each column's pixels fall into consecutive bands.
         int bandShift = 0;
+        // The bands whose rows lie wholly inside the picture in this column: band + low > 0
+        // and band + high < the minor count.
+        long long insideFrom = 0, insideTo = -1;
     };
 
     const HeightField& m_field;
