@@ -418,8 +418,10 @@ struct AdditionDrift {
 // of unit width across the light's direction; per band and column the highest and lowest
 // cells the band's rays can sample are known, and running maxima over the columns toward the
 // light prove rays clear (every cell on the way below the ray) or blocked (a column whose
-// every cell is above the ray, when each column gets a sample). Where a bound is doubtful the
-// ray is marched exactly, stepping over runs of columns whose cells its bounds keep below it.
+// every cell is above the ray, when each column gets a sample). The rise per column understates
+// the first column a ray samples, where its second position's exact height (which no later
+// sample is below) proves that column instead. Where a bound is doubtful the ray is marched
+// exactly, stepping over runs of columns whose cells its bounds keep below it.
 constexpr std::uint8_t kUnproven = 0;
 constexpr std::uint8_t kProvenClear = 1;
 constexpr std::uint8_t kProvenBlocked = 2;
