@@ -430,6 +430,9 @@ class ClearRayProof {
 public:
     // The maxima of a band's columns are kept over blocks of 64, 4096 ... columns.
     static constexpr int kLevelShift = 6;
+    // A band holds the rays of this many neighbouring lines across the light's direction: its
+    // bounds cost about as much as one line's and take a little more of the cells around.
+    static constexpr int kBandLines = 2;
 
     ClearRayProof(const HeightField& field, const ShadowRays& rays, LightmapTuning::ColumnCopy columnCopy)
         : m_field(field), m_rays(rays)
@@ -486,10 +489,10 @@ public:
             shape.leastRise = offset(column) * m_rise;
             shape.mostRise = (offset(column) + 1.0) * m_steepest;
             shape.bandShift = static_cast<int>(std::floor(-m_slope * column));
-            shape.insideFrom = FirstBandWhere(static_cast<long long>(std::floor(-shape.low)) - 2,
-                                              [&](long long band) { return band + shape.low > 0.0; });
-            shape.insideTo = FirstBandWhere(static_cast<long long>(std::floor(m_minorCount - shape.high)) - 2, [&](long long band) {
-                                 return !(band + shape.high < static_cast<double>(m_minorCount));
+            shape.insideFrom = FirstLineWhere(static_cast<long long>(std::floor(-shape.low)) - 2,
+                                              [&](long long line) { return line + shape.low > 0.0; });
+            shape.insideTo = FirstLineWhere(static_cast<long long>(std::floor(m_minorCount - shape.high)) - 2, [&](long long line) {
+                                 return !(line + shape.high < static_cast<double>(m_minorCount));
                              }) - 1;
         }
         m_firstStep = static_cast<int>(std::floor(m_direction * (2.0 * m_along - 2.0 * m_error)));
@@ -509,7 +512,7 @@ public:
         std::vector<double> wall;
         std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
         std::vector<std::uint8_t> highest;  // that highest cell itself (0 where the band has none)
-        std::vector<std::uint8_t> own;      // the cell of the band's pixel in the column, if any
+        std::vector<std::uint8_t> own;      // per column, the cells of the band's pixels there, line by line
         // levels[k]: maxima of columnReach over blocks of 2^(k * kLevelShift) columns, from k = 1
         // up to a block that holds every column; levels[0] stays empty.
         std::vector<std::vector<double>> levels;
@@ -552,7 +555,7 @@ public:
             bounds.wall.resize(columns);
             bounds.columnReach.resize(columns);
             bounds.highest.resize(columns);
-            bounds.own.resize(columns);
+            bounds.own.resize(columns * kBandLines);
             bounds.levels.assign(1, {});
             // Blocks of up to 2^30 columns, which int offsets hold.
             for (std::size_t blocks = columns; blocks > 1 && bounds.levels.size() * kLevelShift <= 30;) {
@@ -695,8 +698,12 @@ private:
     {
         const double corners[] = {0.0, -m_slope * (m_majorCount - 1), static_cast<double>(m_minorCount - 1),
                                   m_minorCount - 1 - m_slope * (m_majorCount - 1)};
-        low = static_cast<long long>(std::floor(*std::min_element(std::begin(corners), std::end(corners)))) - 1;
-        high = static_cast<long long>(std::floor(*std::max_element(std::begin(corners), std::end(corners)))) + 1;
+        const long long lowLine = static_cast<long long>(std::floor(*std::min_element(std::begin(corners), std::end(corners)))) - 1;
+        const long long highLine = static_cast<long long>(std::floor(*std::max_element(std::begin(corners), std::end(corners)))) + 1;
+        // Bands begin at the multiples of kBandLines.
+        const auto bandOf = [](long long line) { return line >= 0 ? line / kBandLines : -((-line + kBandLines - 1) / kBandLines); };
+        low = bandOf(lowLine);
+        high = bandOf(highLine);
     }
 
     // Distance bound: a sample in column c is at least (offset(c) - direction * start) away.
@@ -704,16 +711,20 @@ private:
 
     void proveBand(long long band, BandBounds& bounds, std::vector<std::uint8_t>& verdicts) const
     {
+        // The band's lines are line ... line + kBandLines - 1: the pixels of line k in column c
+        // are at minor k - bandShift, and its rays sample rows k + low ... k + high there.
+        const long long line = band * kBandLines;
+        constexpr long long kLastLine = kBandLines - 1;
         constexpr double kNothing = -1e30;
         std::vector<double>& reach = bounds.reach;
         std::vector<double>& wall = bounds.wall;
         // reach[c]: highest cell the band can sample in column c, less the least rise there.
         // wall[c]: lowest such cell, less the most rise there, when the whole band is inside
         // the picture in column c and every column gets a sample. The band's rays sample
-        // column c between rows band + low and band + high.
+        // column c between rows line + low and line + kBandLines - 1 + high.
         // Only the columns [begin, end) hold cells of the band; the others hold nothing.
         int begin = 0, end = 0;
-        columnsOfBand(band, begin, end);
+        columnsOfBand(line, begin, end);
         const auto nothingOutside = [&](auto& values, auto nothing) {
             std::fill(values.begin(), values.begin() + begin, nothing);
             std::fill(values.begin() + end, values.end(), nothing);
@@ -724,8 +735,8 @@ private:
         std::fill(bounds.levels[1].begin(), bounds.levels[1].end(), kNothing);
         for (int column = begin; column < end; ++column) {
             const ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
-            const int first = static_cast<int>(std::max<long long>(0, band + shape.firstRow));
-            const int last = static_cast<int>(std::min<long long>(m_minorCount - 1, band + shape.lastRow));
+            const int first = static_cast<int>(std::max<long long>(0, line + shape.firstRow));
+            const int last = static_cast<int>(std::min<long long>(m_minorCount - 1, line + kLastLine + shape.lastRow));
             int highest = 0;
             int lowest = 255;
             const std::uint8_t* cells = columnCells(column);
@@ -735,15 +746,18 @@ private:
                 lowest = std::min(lowest, cell);
             }
             const std::size_t at = static_cast<std::size_t>(column);
-            // The band's pixel lies among the rows just read: its cell is still in the cache.
-            const long long minor = band - shape.bandShift;
-            if (minor >= 0 && minor < m_minorCount) bounds.own[at] = cells[static_cast<std::size_t>(minor) * m_minorStride];
+            // The band's pixels lie among the rows just read: their cells are still in the cache.
+            for (int k = 0; k < kBandLines; ++k) {
+                const long long minor = line + k - shape.bandShift;
+                if (minor >= 0 && minor < m_minorCount)
+                    bounds.own[at * kBandLines + static_cast<std::size_t>(k)] = cells[static_cast<std::size_t>(minor) * m_minorStride];
+            }
             const double columnReach = highest - shape.leastRise;
             bounds.columnReach[at] = columnReach;
             bounds.highest[at] = static_cast<std::uint8_t>(highest);
             double& block = bounds.levels[1][at >> kLevelShift];
             block = std::max(block, columnReach);
-            const bool inside = m_everyColumn && band >= shape.insideFrom && band <= shape.insideTo;
+            const bool inside = m_everyColumn && line >= shape.insideFrom && line + kLastLine <= shape.insideTo;
             wall[at] = inside ? lowest - shape.mostRise : kNothing;
         }
         buildLevels(bounds);
@@ -770,19 +784,23 @@ private:
             std::fill(wall.begin(), wall.begin() + begin, end > begin ? wall[from] : kNothing);
         }
         for (int major = begin; major < end; ++major) {
-            const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
-            if (minor < 0 || minor >= m_minorCount) continue;
-            // Finish turns the columns of a light proven in columns into rows.
-            verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor), bounds.own[static_cast<std::size_t>(major)]);
+            for (int k = 0; k < kBandLines; ++k) {
+                const long long minor = line + k - m_columns[static_cast<std::size_t>(major)].bandShift;
+                if (minor < 0 || minor >= m_minorCount) continue;
+                const int cell = bounds.own[static_cast<std::size_t>(major) * kBandLines + static_cast<std::size_t>(k)];
+                // Finish turns the columns of a light proven in columns into rows.
+                verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor), cell);
+            }
         }
     }
 
-    // The columns [begin, end) where band has cells: those where its rows band + firstRow ...
-    // band + lastRow meet 0 ... minor count - 1. The rows move monotonically with the column.
-    void columnsOfBand(long long band, int& begin, int& end) const
+    // The columns [begin, end) where the band from line on has cells: those where its rows
+    // line + firstRow ... line + kBandLines - 1 + lastRow meet 0 ... minor count - 1. The rows
+    // move monotonically with the column.
+    void columnsOfBand(long long line, int& begin, int& end) const
     {
-        const auto below = [&](const ColumnShape& shape) { return band + shape.lastRow < 0; };
-        const auto above = [&](const ColumnShape& shape) { return band + shape.firstRow > m_minorCount - 1; };
+        const auto below = [&](const ColumnShape& shape) { return line + (kBandLines - 1) + shape.lastRow < 0; };
+        const auto above = [&](const ColumnShape& shape) { return line + shape.firstRow > m_minorCount - 1; };
         const auto first = m_columns.begin();
         if (m_slope >= 0.0) {
             // Rows rise with the column: below, then meeting, then above.
@@ -836,10 +854,10 @@ private:
         return reachesLight(bounds, major, minor, start) ? kProvenClear : kProvenBlocked;
     }
 
-    // The least band from guess on where holds(band), for a condition that stays true once it
-    // is; guess is at most a few bands below it.
+    // The least line from guess on where holds(line), for a condition that stays true once it
+    // is; guess is at most a few lines below it.
     template <typename Condition>
-    static long long FirstBandWhere(long long guess, const Condition& holds)
+    static long long FirstLineWhere(long long guess, const Condition& holds)
     {
         while (holds(guess)) --guess;
         while (!holds(guess)) ++guess;
@@ -848,15 +866,15 @@ private:
 
     // What a band's bounds need of each column, the same for every band.
     struct ColumnShape {
-        double low = 0.0, high = 0.0;    // rows the band's rays sample, less the band
+        double low = 0.0, high = 0.0;    // rows a line's rays sample, less the line
         int firstRow = 0, lastRow = 0;   // their floors
         double leastRise = 0.0;          // offset(column) times the least rise per column
         double mostRise = 0.0;           // (offset(column) + 1) times the most
-        // The band of pixel (column, minor) is minor + bandShift: floor(minor - slope * column),
-        // formed so that each column's pixels fall into consecutive bands.
+        // The line of pixel (column, minor) is minor + bandShift: floor(minor - slope * column),
+        // formed so that each column's pixels fall into consecutive lines.
         int bandShift = 0;
-        // The bands whose rows lie wholly inside the picture in this column: band + low > 0
-        // and band + high < the minor count.
+        // The lines whose rows lie wholly inside the picture in this column: line + low > 0
+        // and line + high < the minor count.
         long long insideFrom = 0, insideTo = -1;
     };
 
@@ -1179,8 +1197,11 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::
         RunInOrder<ClearRayProof::BandBounds>(
             bands, threads, [&](int band, ClearRayProof::BandBounds& bounds) { proof.Prove(band, bounds, written); },
             [&](int band) {
-                if (request.progress)
-                    request.progress((static_cast<float>(k) + static_cast<float>(band) / static_cast<float>(bands)) / passes);
+                if (!request.progress) return;
+                // One report per line of the band.
+                const float lines = static_cast<float>(bands) * ClearRayProof::kBandLines;
+                for (int line = 0; line < ClearRayProof::kBandLines; ++line)
+                    request.progress((static_cast<float>(k) + static_cast<float>(band * ClearRayProof::kBandLines + line) / lines) / passes);
             });
         if (proof.InColumns()) {
             proof.ReleaseCells();
