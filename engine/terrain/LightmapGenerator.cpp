@@ -418,8 +418,10 @@ struct AdditionDrift {
 // of unit width across the light's direction; per band and column the highest and lowest
 // cells the band's rays can sample are known, and running maxima over the columns toward the
 // light prove rays clear (every cell on the way below the ray) or blocked (a column whose
-// every cell is above the ray, when each column gets a sample). Where a bound is doubtful the
-// ray is marched exactly, stepping over runs of columns whose cells its bounds keep below it.
+// every cell is above the ray, when each column gets a sample). The rise per column understates
+// the first column a ray samples, where its second position's exact height (which no later
+// sample is below) proves that column instead. Where a bound is doubtful the ray is marched
+// exactly, stepping over runs of columns whose cells its bounds keep below it.
 constexpr std::uint8_t kUnproven = 0;
 constexpr std::uint8_t kProvenClear = 1;
 constexpr std::uint8_t kProvenBlocked = 2;
@@ -428,6 +430,9 @@ class ClearRayProof {
 public:
     // The maxima of a band's columns are kept over blocks of 64, 4096 ... columns.
     static constexpr int kLevelShift = 6;
+    // A band holds the rays of this many neighbouring lines across the light's direction: its
+    // bounds cost about as much as one line's and take a little more of the cells around.
+    static constexpr int kBandLines = 2;
 
     ClearRayProof(const HeightField& field, const ShadowRays& rays, LightmapTuning::ColumnCopy columnCopy)
         : m_field(field), m_rays(rays)
@@ -484,8 +489,18 @@ public:
             shape.leastRise = offset(column) * m_rise;
             shape.mostRise = (offset(column) + 1.0) * m_steepest;
             shape.bandShift = static_cast<int>(std::floor(-m_slope * column));
+            shape.insideFrom = FirstLineWhere(static_cast<long long>(std::floor(-shape.low)) - 2,
+                                              [&](long long line) { return line + shape.low > 0.0; });
+            shape.insideTo = FirstLineWhere(static_cast<long long>(std::floor(m_minorCount - shape.high)) - 2, [&](long long line) {
+                                 return !(line + shape.high < static_cast<double>(m_minorCount));
+                             }) - 1;
         }
         m_firstStep = static_cast<int>(std::floor(m_direction * (2.0 * m_along - 2.0 * m_error)));
+        for (int cell = 0; cell < 256; ++cell) {
+            const float first = static_cast<float>(cell) + lt.y;
+            const float second = first + lt.y;
+            m_secondHeight[static_cast<std::size_t>(cell)] = second >= 255.0f ? 255 : static_cast<int>(second);
+        }
         chooseLayout(columnCopy);
     }
 
@@ -496,6 +511,8 @@ public:
         std::vector<double> reach;        // running maxima of columnReach toward the light
         std::vector<double> wall;
         std::vector<double> columnReach;  // highest cell the band can sample, less the least rise there
+        std::vector<std::uint8_t> highest;  // that highest cell itself (0 where the band has none)
+        std::vector<std::uint8_t> own;      // per column, the cells of the band's pixels there, line by line
         // levels[k]: maxima of columnReach over blocks of 2^(k * kLevelShift) columns, from k = 1
         // up to a block that holds every column; levels[0] stays empty.
         std::vector<std::vector<double>> levels;
@@ -537,6 +554,8 @@ public:
             bounds.reach.resize(columns);
             bounds.wall.resize(columns);
             bounds.columnReach.resize(columns);
+            bounds.highest.resize(columns);
+            bounds.own.resize(columns * kBandLines);
             bounds.levels.assign(1, {});
             // Blocks of up to 2^30 columns, which int offsets hold.
             for (std::size_t blocks = columns; blocks > 1 && bounds.levels.size() * kLevelShift <= 30;) {
@@ -588,10 +607,11 @@ private:
         return static_cast<std::size_t>(major) * m_majorStride + static_cast<std::size_t>(minor) * m_minorStride;
     }
 
-    int heightAt(int major, int minor) const
+    // The cells of column major, minor by minor m_minorStride apart.
+    const std::uint8_t* columnCells(int major) const
     {
         const std::uint8_t* cells = m_inColumns ? m_columnsOfCells.data() : m_field.Row(0);
-        return cells[indexOf(major, minor)];
+        return cells + static_cast<std::size_t>(major) * m_majorStride;
     }
 
     // The first column from column on toward the light (column itself included) where a ray
@@ -678,8 +698,12 @@ private:
     {
         const double corners[] = {0.0, -m_slope * (m_majorCount - 1), static_cast<double>(m_minorCount - 1),
                                   m_minorCount - 1 - m_slope * (m_majorCount - 1)};
-        low = static_cast<long long>(std::floor(*std::min_element(std::begin(corners), std::end(corners)))) - 1;
-        high = static_cast<long long>(std::floor(*std::max_element(std::begin(corners), std::end(corners)))) + 1;
+        const long long lowLine = static_cast<long long>(std::floor(*std::min_element(std::begin(corners), std::end(corners)))) - 1;
+        const long long highLine = static_cast<long long>(std::floor(*std::max_element(std::begin(corners), std::end(corners)))) + 1;
+        // Bands begin at the multiples of kBandLines.
+        const auto bandOf = [](long long line) { return line >= 0 ? line / kBandLines : -((-line + kBandLines - 1) / kBandLines); };
+        low = bandOf(lowLine);
+        high = bandOf(highLine);
     }
 
     // Distance bound: a sample in column c is at least (offset(c) - direction * start) away.
@@ -687,53 +711,104 @@ private:
 
     void proveBand(long long band, BandBounds& bounds, std::vector<std::uint8_t>& verdicts) const
     {
+        // The band's lines are line ... line + kBandLines - 1: the pixels of line k in column c
+        // are at minor k - bandShift, and its rays sample rows k + low ... k + high there.
+        const long long line = band * kBandLines;
+        constexpr long long kLastLine = kBandLines - 1;
         constexpr double kNothing = -1e30;
         std::vector<double>& reach = bounds.reach;
         std::vector<double>& wall = bounds.wall;
         // reach[c]: highest cell the band can sample in column c, less the least rise there.
         // wall[c]: lowest such cell, less the most rise there, when the whole band is inside
         // the picture in column c and every column gets a sample. The band's rays sample
-        // column c between rows band + low and band + high.
-        for (int column = 0; column < m_majorCount; ++column) {
+        // column c between rows line + low and line + kBandLines - 1 + high.
+        // Only the columns [begin, end) hold cells of the band; the others hold nothing.
+        int begin = 0, end = 0;
+        columnsOfBand(line, begin, end);
+        const auto nothingOutside = [&](auto& values, auto nothing) {
+            std::fill(values.begin(), values.begin() + begin, nothing);
+            std::fill(values.begin() + end, values.end(), nothing);
+        };
+        nothingOutside(bounds.columnReach, kNothing);
+        nothingOutside(wall, kNothing);
+        nothingOutside(bounds.highest, std::uint8_t{0});
+        std::fill(bounds.levels[1].begin(), bounds.levels[1].end(), kNothing);
+        for (int column = begin; column < end; ++column) {
             const ColumnShape& shape = m_columns[static_cast<std::size_t>(column)];
-            const int first = static_cast<int>(std::max<long long>(0, band + shape.firstRow));
-            const int last = static_cast<int>(std::min<long long>(m_minorCount - 1, band + shape.lastRow));
-            int highest = -1;
-            int lowest = 256;
+            const int first = static_cast<int>(std::max<long long>(0, line + shape.firstRow));
+            const int last = static_cast<int>(std::min<long long>(m_minorCount - 1, line + kLastLine + shape.lastRow));
+            int highest = 0;
+            int lowest = 255;
+            const std::uint8_t* cells = columnCells(column);
             for (int row = first; row <= last; ++row) {
-                const int cell = heightAt(column, row);
+                const int cell = cells[static_cast<std::size_t>(row) * m_minorStride];
                 highest = std::max(highest, cell);
                 lowest = std::min(lowest, cell);
             }
             const std::size_t at = static_cast<std::size_t>(column);
-            const double columnReach = highest < 0 ? kNothing : highest - shape.leastRise;
+            // The band's pixels lie among the rows just read: their cells are still in the cache.
+            for (int k = 0; k < kBandLines; ++k) {
+                const long long minor = line + k - shape.bandShift;
+                if (minor >= 0 && minor < m_minorCount)
+                    bounds.own[at * kBandLines + static_cast<std::size_t>(k)] = cells[static_cast<std::size_t>(minor) * m_minorStride];
+            }
+            const double columnReach = highest - shape.leastRise;
             bounds.columnReach[at] = columnReach;
+            bounds.highest[at] = static_cast<std::uint8_t>(highest);
             double& block = bounds.levels[1][at >> kLevelShift];
-            block = (at & ((std::size_t{1} << kLevelShift) - 1)) == 0 ? columnReach : std::max(block, columnReach);
-            const bool inside = band + shape.low > 0.0 && band + shape.high < static_cast<double>(m_minorCount) && m_everyColumn;
-            wall[at] = inside && lowest <= 255 ? lowest - shape.mostRise : kNothing;
+            block = std::max(block, columnReach);
+            const bool inside = m_everyColumn && line >= shape.insideFrom && line + kLastLine <= shape.insideTo;
+            wall[at] = inside ? lowest - shape.mostRise : kNothing;
         }
         buildLevels(bounds);
-        // Running maxima over the columns a ray of the band crosses before column c.
-        const std::size_t columns = reach.size();
+        // Running maxima over the columns a ray of the band crosses before column c: nothing
+        // before the band's columns, the last maxima after them.
+        const std::size_t from = static_cast<std::size_t>(begin);
+        const std::size_t to = static_cast<std::size_t>(end);
         if (m_direction < 0) {
-            reach[0] = bounds.columnReach[0];
-            for (std::size_t column = 1; column < columns; ++column) {
-                reach[column] = std::max(bounds.columnReach[column], reach[column - 1]);
-                wall[column] = std::max(wall[column], wall[column - 1]);
+            std::fill(reach.begin(), reach.begin() + begin, kNothing);
+            for (std::size_t column = from; column < to; ++column) {
+                reach[column] = column == 0 ? bounds.columnReach[0] : std::max(bounds.columnReach[column], reach[column - 1]);
+                wall[column] = column == 0 ? wall[0] : std::max(wall[column], wall[column - 1]);
             }
+            std::fill(reach.begin() + end, reach.end(), end > begin ? reach[to - 1] : kNothing);
+            std::fill(wall.begin() + end, wall.end(), end > begin ? wall[to - 1] : kNothing);
         } else {
-            reach[columns - 1] = bounds.columnReach[columns - 1];
-            for (std::size_t column = columns - 1; column-- > 0;) {
-                reach[column] = std::max(bounds.columnReach[column], reach[column + 1]);
-                wall[column] = std::max(wall[column], wall[column + 1]);
+            const std::size_t last = reach.size() - 1;
+            std::fill(reach.begin() + end, reach.end(), kNothing);
+            for (std::size_t column = to; column-- > from;) {
+                reach[column] = column == last ? bounds.columnReach[last] : std::max(bounds.columnReach[column], reach[column + 1]);
+                wall[column] = column == last ? wall[last] : std::max(wall[column], wall[column + 1]);
+            }
+            std::fill(reach.begin(), reach.begin() + begin, end > begin ? reach[from] : kNothing);
+            std::fill(wall.begin(), wall.begin() + begin, end > begin ? wall[from] : kNothing);
+        }
+        for (int major = begin; major < end; ++major) {
+            for (int k = 0; k < kBandLines; ++k) {
+                const long long minor = line + k - m_columns[static_cast<std::size_t>(major)].bandShift;
+                if (minor < 0 || minor >= m_minorCount) continue;
+                const int cell = bounds.own[static_cast<std::size_t>(major) * kBandLines + static_cast<std::size_t>(k)];
+                // Finish turns the columns of a light proven in columns into rows.
+                verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor), cell);
             }
         }
-        for (int major = 0; major < m_majorCount; ++major) {
-            const long long minor = band - m_columns[static_cast<std::size_t>(major)].bandShift;
-            if (minor < 0 || minor >= m_minorCount) continue;
-            // Finish turns the columns of a light proven in columns into rows.
-            verdicts[indexOf(major, static_cast<int>(minor))] = verdict(bounds, major, static_cast<int>(minor));
+    }
+
+    // The columns [begin, end) where the band from line on has cells: those where its rows
+    // line + firstRow ... line + kBandLines - 1 + lastRow meet 0 ... minor count - 1. The rows
+    // move monotonically with the column.
+    void columnsOfBand(long long line, int& begin, int& end) const
+    {
+        const auto below = [&](const ColumnShape& shape) { return line + (kBandLines - 1) + shape.lastRow < 0; };
+        const auto above = [&](const ColumnShape& shape) { return line + shape.firstRow > m_minorCount - 1; };
+        const auto first = m_columns.begin();
+        if (m_slope >= 0.0) {
+            // Rows rise with the column: below, then meeting, then above.
+            begin = static_cast<int>(std::partition_point(first, m_columns.end(), below) - first);
+            end = static_cast<int>(std::partition_point(first + begin, m_columns.end(), [&](const ColumnShape& shape) { return !above(shape); }) - first);
+        } else {
+            begin = static_cast<int>(std::partition_point(first, m_columns.end(), above) - first);
+            end = static_cast<int>(std::partition_point(first + begin, m_columns.end(), [&](const ColumnShape& shape) { return !below(shape); }) - first);
         }
     }
 
@@ -752,14 +827,23 @@ private:
         }
     }
 
-    std::uint8_t verdict(const BandBounds& bounds, int major, int minor) const
+    // cell: the height of pixel (major, minor).
+    std::uint8_t verdict(const BandBounds& bounds, int major, int minor, int cell) const
     {
         // The first sampled position is two steps out.
         const int firstColumn = major + m_firstStep;
         if (firstColumn < 0 || firstColumn >= m_majorCount) return kProvenClear;
-        const double height = heightAt(major, minor);
+        const double height = cell;
         const double start = height - m_direction * static_cast<double>(major) * m_rise - m_lowSlack;
         if (bounds.reach[static_cast<std::size_t>(firstColumn)] <= start - 1e-6) return kProvenClear;
+        // Every sample lies at least as high as the second position, which the per-column rise
+        // understates in the first column: that column is proven by the second position's
+        // height, the columns beyond it as above.
+        if (bounds.highest[static_cast<std::size_t>(firstColumn)] <= m_secondHeight[static_cast<std::size_t>(cell)]) {
+            const int next = firstColumn + m_direction;
+            if (next < 0 || next >= m_majorCount || bounds.reach[static_cast<std::size_t>(next)] <= start - 1e-6)
+                return kProvenClear;
+        }
         // Columns beyond the one the second position may reach hold samples of the third
         // position on.
         const int beyond = firstColumn + m_direction;
@@ -770,15 +854,28 @@ private:
         return reachesLight(bounds, major, minor, start) ? kProvenClear : kProvenBlocked;
     }
 
+    // The least line from guess on where holds(line), for a condition that stays true once it
+    // is; guess is at most a few lines below it.
+    template <typename Condition>
+    static long long FirstLineWhere(long long guess, const Condition& holds)
+    {
+        while (holds(guess)) --guess;
+        while (!holds(guess)) ++guess;
+        return guess;
+    }
+
     // What a band's bounds need of each column, the same for every band.
     struct ColumnShape {
-        double low = 0.0, high = 0.0;    // rows the band's rays sample, less the band
+        double low = 0.0, high = 0.0;    // rows a line's rays sample, less the line
         int firstRow = 0, lastRow = 0;   // their floors
         double leastRise = 0.0;          // offset(column) times the least rise per column
         double mostRise = 0.0;           // (offset(column) + 1) times the most
-        // The band of pixel (column, minor) is minor + bandShift: floor(minor - slope * column),
-        // formed so that each column's pixels fall into consecutive bands.
+        // The line of pixel (column, minor) is minor + bandShift: floor(minor - slope * column),
+        // formed so that each column's pixels fall into consecutive lines.
         int bandShift = 0;
+        // The lines whose rows lie wholly inside the picture in this column: line + low > 0
+        // and line + high < the minor count.
+        long long insideFrom = 0, insideTo = -1;
     };
 
     const HeightField& m_field;
@@ -787,6 +884,9 @@ private:
     std::vector<std::uint8_t> m_columnsOfCells;  // z-major: cell (x, y) at x * height + y
     std::vector<std::uint8_t> m_columnVerdicts;  // z-major: the same layout
     int m_firstStep = 0;  // columns from a pixel to the farthest its second position can reach
+    // Per starting cell height, the truncated height of the ray's second position (at most
+    // 255): a rising ray's samples are never lower, so cells up to it cannot block them.
+    std::array<int, 256> m_secondHeight{};
     bool m_majorIsX = true;
     bool m_inColumns = false;
     std::size_t m_majorStride = 1;  // see indexOf
@@ -1097,8 +1197,11 @@ std::vector<std::uint8_t> GenerateLightmap(const LightmapRequest& request, std::
         RunInOrder<ClearRayProof::BandBounds>(
             bands, threads, [&](int band, ClearRayProof::BandBounds& bounds) { proof.Prove(band, bounds, written); },
             [&](int band) {
-                if (request.progress)
-                    request.progress((static_cast<float>(k) + static_cast<float>(band) / static_cast<float>(bands)) / passes);
+                if (!request.progress) return;
+                // One report per line of the band.
+                const float lines = static_cast<float>(bands) * ClearRayProof::kBandLines;
+                for (int line = 0; line < ClearRayProof::kBandLines; ++line)
+                    request.progress((static_cast<float>(k) + static_cast<float>(band * ClearRayProof::kBandLines + line) / lines) / passes);
             });
         if (proof.InColumns()) {
             proof.ReleaseCells();

@@ -279,6 +279,32 @@ TEST(LightmapGenerator, MatchesThePlainFormWhereTheRoundingDriftIsLargest)
     ExpectSameAsPlain(map, OneLight(direction), "drifting rays");
 }
 
+// Steep lights whose second position stays in or next to the pixel's own column, over terraces
+// one and two bytes high: whether that position clears the cells of its column decides most
+// rays, and a cell one byte too high for it must still block.
+TEST(LightmapGenerator, MatchesThePlainFormWhereTheSecondPositionMeetsItsFirstColumn)
+{
+    Heightmap map(97, 89);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> step(0, 2);
+    for (int y = 0; y < 89; ++y)
+        for (int x = 0; x < 97; ++x) map.Set(x, y, 40 + step(random));
+    // Image-space steps (major, rise, minor), each turned into every octant and both major axes.
+    const float steps[][3] = {{0.4f, 0.75f, 0.3f}, {0.45f, 0.5f, 0.2f}, {0.7f, 0.6f, 0.5f}, {0.3f, 1.2f, 0.05f}};
+    for (const auto& s : steps) {
+        for (int octant = 0; octant < 8; ++octant) {
+            const float major = (octant & 1) != 0 ? -s[0] : s[0];
+            const float minor = (octant & 2) != 0 ? -s[2] : s[2];
+            const bool alongZ = (octant & 4) != 0;
+            const float ltX = alongZ ? minor : major;
+            const float ltZ = alongZ ? major : minor;
+            // The rays step by (-dx, -dy, dz).
+            const VECTOR3 direction(-ltX, -s[1], ltZ);
+            ExpectSameAsPlain(map, OneLight(direction), "terraces under a steep light");
+        }
+    }
+}
+
 TEST(LightmapGenerator, SeveralLightsAddUpInOrder)
 {
     const Heightmap map = RandomHeightmap(48, 40, 31, true);
