@@ -42,9 +42,10 @@ public:
     virtual int SetStreamSource(std::uint32_t stream, DeviceVertexBuffer* buffer, std::uint32_t stride) = 0;
     // Indices read by draws; each is added to baseVertexIndex.
     virtual int SetIndices(DeviceIndexBuffer* buffer, std::uint32_t baseVertexIndex) = 0;
-    // Draws primitiveCount primitives from the indices at startIndex. Indices (plus the base)
-    // must lie in [minIndex, minIndex + numVertices) and in the vertex buffer; a draw that would
-    // read outside its buffers draws nothing and fails.
+    // Draws primitiveCount primitives from the indices at startIndex. Each index must lie in
+    // [minIndex, minIndex + numVertices) (both counted from the base vertex index), and the index
+    // plus the base in the vertex buffer; a draw that would read outside its buffers draws
+    // nothing and fails.
     virtual int DrawIndexedPrimitive(PrimitiveType type, std::uint32_t minIndex, std::uint32_t numVertices,
                                      std::uint32_t startIndex, std::uint32_t primitiveCount) = 0;
 

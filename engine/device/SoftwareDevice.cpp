@@ -246,7 +246,7 @@ int SoftwareDevice::CheckDraw(PrimitiveType type, std::uint32_t minIndex, std::u
     if (std::uint64_t{startIndex} + indexCount > m_indices->size() / 2) return DEVICEERR_INVALIDCALL;
     const std::uint64_t bufferVertices =
         m_vertices->size() < vertexSize ? 0 : (m_vertices->size() - vertexSize) / m_stride + 1;
-    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{minIndex} + numVertices, bufferVertices);
+    const std::uint64_t rangeEnd = std::uint64_t{minIndex} + numVertices;
     inputs.type = type;
     inputs.primitiveCount = primitiveCount;
     inputs.slots.resize(static_cast<std::size_t>(indexCount));
@@ -256,7 +256,7 @@ int SoftwareDevice::CheckDraw(PrimitiveType type, std::uint32_t minIndex, std::u
         std::uint16_t index = 0;
         std::memcpy(&index, indexBytes + i * 2, 2);
         const std::uint64_t vertex = std::uint64_t{index} + m_baseVertexIndex;
-        if (vertex < minIndex || vertex >= end) return DEVICEERR_INVALIDCALL;
+        if (index < minIndex || index >= rangeEnd || vertex >= bufferVertices) return DEVICEERR_INVALIDCALL;
         lowest = std::min(lowest, vertex);
         highest = std::max(highest, vertex);
         inputs.slots[i] = static_cast<std::uint32_t>(vertex);

@@ -128,6 +128,13 @@ TEST(SoftwareDevice, ADrawReadingOutsideItsBuffersFailsAndDrawsNothing)
     DeviceHarness harness(4, 4);
     EXPECT_EQ(harness.Draw(PrimitiveType::TriangleList, kScreenColorLayout, quad, kQuadIndices, 2), DEVICE_OK);
     EXPECT_EQ(harness.Frame(), std::vector<std::uint32_t>(16, 0xFFFFFFFFu));
+
+    // minIndex and numVertices count from the base vertex, as draws from a ring's later slots do.
+    auto shifted = quad;
+    shifted.insert(shifted.begin(), 2, quad[0]);
+    DeviceHarness based(4, 4);
+    EXPECT_EQ(based.Draw(PrimitiveType::TriangleList, kScreenColorLayout, shifted, kQuadIndices, 2, 2, 4), DEVICE_OK);
+    EXPECT_EQ(based.Frame(), std::vector<std::uint32_t>(16, 0xFFFFFFFFu));
 }
 
 TEST(SoftwareDevice, ResetFailsWhileAnObjectItMadeIsAlive)

@@ -118,8 +118,7 @@ TEST_F(RunnerImage, OpenGLNeedsADisplay)
     EXPECT_TRUE(Contains(run.output, "*** ERROR:  GetDC failed")) << run.output;
 }
 
-// Enabled once the "DIRECT3D" renderer is in the library.
-TEST_F(RunnerImage, DISABLED_Direct3DDrawsTheSameBytesEveryRun)
+TEST_F(RunnerImage, Direct3DDrawsTheSameBytesEveryRun)
 {
     std::vector<std::vector<std::uint8_t>> pictures;
     for (const char* name : {"first.bmp", "second.bmp"}) {
@@ -133,6 +132,27 @@ TEST_F(RunnerImage, DISABLED_Direct3DDrawsTheSameBytesEveryRun)
     EXPECT_EQ(pictures[0], pictures[1]);
     // The clear colour (0.2, 0.3, 0.4) fills the corners.
     EXPECT_NE(pictures[0][54], 0);
+}
+
+// The showcase sample through the software renderer, compared byte for byte with the picture
+// kept beside this test. VEK_UPDATE_GOLDEN=1 writes the picture afresh instead.
+TEST_F(RunnerImage, TheShowcaseDrawsItsGoldenPicture)
+{
+    const std::string golden = std::string(VEK_E2E_GOLDEN) + "/showcase_320x240.bmp";
+    const std::string picture = scratch / "showcase.bmp";
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    const ProgramResult run =
+        RunProgram({kRunner, "-C", std::string(VEK_CONTENT_DIR) + "/samples", "--image", "320x240", "--frames", "20",
+                    "--frame-time", "0.05", "--screenshot", picture, "showcase_image.vek"});
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const std::vector<std::uint8_t> drawn = ReadBytes(picture);
+    ASSERT_EQ(drawn.size(), 54u + 240u * 320u * 3u);
+    if (std::getenv("VEK_UPDATE_GOLDEN")) {
+        std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(drawn.data()),
+                                                      static_cast<std::streamsize>(drawn.size()));
+        GTEST_SKIP() << "wrote " << golden;
+    }
+    EXPECT_TRUE(drawn == ReadBytes(golden)) << "the picture differs from " << golden;
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_F(RunnerWindowTest, TheCrateSampleShowsItsMeshLitPerMaterial)
     EXPECT_LE(std::abs(top.g - top.b), 10);
 }
 
-// The interface sample makes its font pair at each run: run from a working directory of its
+// The interface sample loads the font pair it ships: run from a working directory of its
 // own, it leaves nothing there, and the text renderer and the console load the pair.
 TEST_F(RunnerWindowTest, TheInterfaceSampleWritesNoFontIntoTheWorkingDirectory)
 {
@@ -99,8 +99,23 @@ TEST_F(RunnerWindowTest, TheInterfaceSampleWritesNoFontIntoTheWorkingDirectory)
               0)
         << output;
     EXPECT_EQ(output.find("*** ERROR"), std::string::npos) << output;
-    EXPECT_NE(output.find("\tsaving font info '"), std::string::npos) << output;
+    EXPECT_NE(output.find("Loading font 'fonts/DejaVu Sans'"), std::string::npos) << output;
     EXPECT_TRUE(std::filesystem::is_empty(working)) << std::filesystem::directory_iterator(working)->path();
+}
+
+// The showcase puts every part of the engine to work at once; through OpenGL it runs without
+// an error line (its golden picture through the software renderer is an end-to-end test).
+TEST_F(RunnerWindowTest, TheShowcaseRunsThroughOpenGLWithoutAnError)
+{
+    const std::string shot = (directory / "showcase.bmp").string();
+    std::string output;
+    EXPECT_EQ(RunVek("--window 320x240 --screenshot " + shot + " --frame-time 0.05 --frames 20 -C " VEK_CONTENT_DIR
+                     "/samples showcase.vek",
+                     output, "ALSOFT_DRIVERS=null"),
+              0)
+        << output;
+    EXPECT_EQ(output.find("*** ERROR"), std::string::npos) << output;
+    EXPECT_EQ(ReadScreenshot(shot).width, 320);
 }
 
 TEST_F(RunnerWindowTest, AScreenshotThatCannotBeWrittenFailsTheRun)

@@ -275,8 +275,7 @@ TEST(DunmoorLightmapCommand, APreviewThatCannotBeMadeNamesItsFile)
     EXPECT_NE(help.standardOutput.find("--preview <file>"), std::string::npos) << help.standardOutput;
 }
 
-// Enabled once the "DIRECT3D" renderer is in the library.
-TEST(DunmoorLightmapCommand, DISABLED_PreviewRendersTheLitTerrainWithoutADisplay)
+TEST(DunmoorLightmapCommand, PreviewRendersTheLitTerrainWithoutADisplay)
 {
     TemporaryDirectory directory;
     WriteBmp(fs::path(directory.Path()) / "hills.bmp", Hills(33, 21));
