@@ -19,8 +19,7 @@ set(layer_of_host 3)
 
 # Includes that reach up today, each for its reason. Nothing else may.
 set(known_exceptions
-    # The host's public headers, which are not rooms of the engine; they leave core.
-    "core/Engine.h -> script/Value.h"
+    # The exported state-machine classes hosts derive from, not yet a public header.
     "core/VekAI.h -> world/Entity.h"
     "core/VekAI.h -> world/StateMachine.h"
     # The resource caches make the meshes, textures, materials and sounds they hold.

@@ -4,7 +4,7 @@
 #include "assets/Texture.h"
 #include "core/Error.h"
 #include "core/Log.h"
-#include "host/VekEngine.h"
+#include "script/EngineServices.h"
 #include "device/SoftwareAdapter.h"
 #include "platform/Window.h"
 #include "render/DisplayDefaults.h"
@@ -254,7 +254,7 @@ ERROR_CODE Direct3DRenderer::chooseDepthStencil(PresentParameters& parameters)
     Renderer* owner = renderer();
     const int hardware = owner->IsHardwareVertexProcessing();
     DisplaySettings defaults = DisplayDefaults::Get();
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     const bool stencilDropped = engine != nullptr && engine->GetAutoFeatureScaling() != 0 && hardware == 0;
     if (stencilDropped) {
         defaults.stencilBits = 0;
@@ -359,7 +359,7 @@ void Direct3DRenderer::chooseFogMethod()
 
 void Direct3DRenderer::ScaleTexturesToMemory()
 {
-    VekEngine* engine = VekEngine::Instance();
+    EngineServices* engine = EngineServices::Instance();
     if (m_device == nullptr || engine == nullptr || engine->GetAutoFeatureScaling() == 0) return;
     const std::uint32_t memory = m_device->GetAvailableTextureMem();
     if (memory >= kTextureMemoryForMax256) return;

@@ -6,7 +6,6 @@
 #include "core/Log.h"
 #include "core/Profiler.h"
 #include "render/Material.h"
-#include "host/VekEngine.h"
 #include "render/Renderer.h"
 #include "script/CommandTree.h"
 #include "script/ContentFile.h"
